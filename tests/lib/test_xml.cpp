@@ -1,0 +1,341 @@
+#include <doctest/doctest.h>
+
+#include "lib/LwHelpers.h"
+#include "lib/LwRandom.h"
+#include "lib/LwXml.h"
+#include "support/TestFiles.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+using namespace LwLibrary;
+using TestSupport::TempFolder;
+
+namespace {
+
+// Reads the first value element `name` of a document text.
+std::wstring ReadValue(const std::wstring& document, const wchar_t* name, bool* found = nullptr)
+{
+    LwXml xml;
+    xml.LoadText(document.data(), document.size());
+    if (found)
+        *found = false;
+    while (wchar_t* element = xml.NextElement()) {
+        if (StrEqualsIgnoreCase(element, name)) {
+            wchar_t* raw = xml.ReadText(name);
+            if (!raw)
+                return L"<null>";
+            if (found)
+                *found = true;
+            std::wstring value;
+            LwXml::Unescape(value, raw);
+            return value;
+        }
+    }
+    return L"<absent>";
+}
+
+} // namespace
+
+TEST_CASE("The writer's text form is byte-exact")
+{
+    LwXml xml;
+    xml.BeginElement(L"HOFLIST");
+    xml.BeginElement(L"HOF");
+    xml.WriteText(L"NAME", L"Card Shark");
+    xml.WriteText(L"DATE", L"12/07/2010");
+    xml.WriteInt(L"SCORE", 95);
+    xml.EndElement();
+    xml.WriteInt(L"ZERO", 0);
+    xml.WriteInt(L"NEG", -12);
+    xml.WriteUInt(L"BIG", 4294967295u);
+    xml.WriteByte(L"B", 7);
+    xml.WriteBool(L"ON", true);
+    xml.WriteBool(L"OFF", false);
+    xml.WriteText(L"ESC", L"A<B & C>");
+    xml.WriteText(L"NONE", nullptr);
+    xml.WriteIntList(L"L", {-1, 0, 7});
+    xml.WriteIntList(L"E", {});
+    xml.WriteByteList(L"T", {12, 8, 255});
+    xml.EndElement();
+    xml.EndElement(); // nothing open: writes nothing
+
+    const std::wstring expected =
+        L"<HOFLIST>\r\n<HOF>\r\n<NAME>Card Shark</NAME>\r\n<DATE>12/07/2010</DATE>\r\n<SCORE>95</SCORE>\r\n"
+        L"</HOF>\r\n<ZERO/>\r\n<NEG>-12</NEG>\r\n<BIG>4294967295</BIG>\r\n<B>7</B>\r\n<ON>1</ON>\r\n<OFF/>\r\n"
+        L"<ESC>A&lt;B &amp; C&gt;</ESC>\r\n<NONE/>\r\n<L>-1,0,7</L>\r\n<E/>\r\n<T>12,8,255</T>\r\n</HOFLIST>\r\n";
+    CHECK(xml.GetOutputText() == expected);
+
+    TempFolder folder;
+    const std::wstring path = folder / L"golden.xml";
+    REQUIRE(xml.SaveFile(path.c_str()));
+    const std::vector<std::uint8_t> bytes = TestSupport::ReadAllBytes(path);
+    CHECK(bytes == TestSupport::Utf16Bytes(expected)); // no byte-order mark, no terminator
+    REQUIRE(bytes.size() >= 4);
+    CHECK(bytes[0] == '<');
+    CHECK(bytes[bytes.size() - 4] == 0x0D);
+    CHECK(bytes[bytes.size() - 3] == 0x00);
+    CHECK(bytes[bytes.size() - 2] == 0x0A);
+    CHECK(bytes[bytes.size() - 1] == 0x00);
+    CHECK(TestSupport::ListFolder(folder.Path()).size() == 1); // no temporary file left behind
+}
+
+TEST_CASE("Values read back through the conversions")
+{
+    CHECK(ReadValue(L"<NAME>A&lt;B &amp; C&gt;</NAME>\r\n", L"NAME") == L"A<B & C>");
+    CHECK(ReadValue(L"<NAME>x</name>", L"NAME") == L"x");       // closing tag in other case
+    CHECK(ReadValue(L"<NAME>x</NAMES>", L"NAME") == L"<null>"); // another closing name
+    CHECK(ReadValue(L"<A></A>", L"A") == L"<null>");
+    CHECK(ReadValue(L"<A/>", L"A") == L"");
+    CHECK(ReadValue(L"<A />", L"A") == L"");
+    CHECK(ReadValue(L"\xFEFF<A>5</A>", L"A") == L"5"); // byte-order mark before the first tag
+    CHECK(ReadValue(L"<A>1/2</A>", L"A") == L"1/2");
+    CHECK(ReadValue(L"<A x=\"1\">v</A>", L"A") == L"v"); // attributes are passed over
+    CHECK(ReadValue(L"<A>v<//A>", L"A") == L"<null>");
+    CHECK(ReadValue(L"<A>v</A", L"A") == L"<null>");     // the last tag lacks ">"
+    CHECK(ReadValue(L"<A>v>w</A>", L"A") == L"<null>");
+
+    wchar_t zero[] = L"";
+    CHECK(LwXml::ReadIntClamped(zero, 100, 0) == 0);
+    CHECK(LwXml::ReadIntClamped(zero, 100, 3) == 3);
+    wchar_t big[] = L"500";
+    CHECK(LwXml::ReadIntClamped(big, 100, 0) == 100);
+    wchar_t neg[] = L"-5";
+    CHECK(LwXml::ReadUIntClamped(neg, 1000, 0) == 1000u); // negative reads as a large unsigned value
+    CHECK(LwXml::ReadIntClamped(neg, 2147483647, -2147483647) == -5);
+    CHECK(LwXml::ReadBool(L"1"));
+    CHECK_FALSE(LwXml::ReadBool(L"2"));
+    CHECK_FALSE(LwXml::ReadBool(L""));
+
+    std::vector<std::int32_t> ints;
+    wchar_t list1[] = L"1,,2";
+    LwXml::ReadIntList(list1, ints);
+    CHECK(ints == std::vector<std::int32_t>{1, 2});
+    wchar_t list2[] = L"-2147483648,2147483647";
+    LwXml::ReadIntList(list2, ints);
+    CHECK(ints == std::vector<std::int32_t>{-2147483647, 2147483647});
+    std::vector<std::uint8_t> bytes;
+    wchar_t list3[] = L"300,5";
+    LwXml::ReadByteList(list3, 255, bytes);
+    CHECK(bytes == std::vector<std::uint8_t>{44, 5});
+    wchar_t list4[] = L"12,255,3";
+    LwXml::ReadByteList(list4, 20, bytes);
+    CHECK(bytes == std::vector<std::uint8_t>{12, 20, 3});
+}
+
+TEST_CASE("Unescape knows only the three entities")
+{
+    struct Case {
+        const wchar_t* raw;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {L"&AMP;", L"&"}, {L"&quot;x", L"x"}, {L"&#38;", L""}, {L"a & b", L"a "}, {L"1;2", L"1;2"},
+        {L"&lt&gt;", L">"}, // an entity already open is dropped when another starts
+    };
+    for (const Case& c : cases) {
+        std::wstring out = L"stale";
+        LwXml::Unescape(out, c.raw);
+        CHECK(out == c.text);
+    }
+}
+
+namespace {
+
+// A document as its reader sees it: opening and closing containers, values.
+struct Event {
+    wchar_t kind; // 'B' begin, 'E' end, 'V' value
+    std::wstring name;
+    std::wstring value;
+    bool operator==(const Event& o) const { return kind == o.kind && name == o.name && value == o.value; }
+};
+
+std::wstring RandomText(LwRandom& random)
+{
+    static const wchar_t pool[] = L"ab <>&;/\"'=\r\n\t\x00e9\x20ac\x4e2d!-0123";
+    std::wstring text;
+    const std::uint32_t length = random.Next(12);
+    for (std::uint32_t i = 0; i < length; ++i)
+        text.push_back(pool[random.Next(sizeof pool / sizeof pool[0] - 1)]);
+    return text;
+}
+
+void Generate(LwRandom& random, LwXml& xml, std::vector<Event>& events, int depth)
+{
+    const std::uint32_t children = random.Next(5);
+    for (std::uint32_t i = 0; i < children; ++i) {
+        const std::uint32_t kind = depth < 3 ? random.Next(5) : 1 + random.Next(4);
+        if (kind == 0) {
+            std::wstring name = L"C" + std::to_wstring(random.Next(4));
+            xml.BeginElement(name.c_str());
+            events.push_back({'B', name, L""});
+            Generate(random, xml, events, depth + 1);
+            xml.EndElement();
+            events.push_back({'E', name, L""});
+            continue;
+        }
+        std::wstring name = L"V" + std::to_wstring(random.Next(4));
+        std::wstring value;
+        if (kind == 1) {
+            value = RandomText(random);
+            xml.WriteText(name.c_str(), value.c_str());
+        } else if (kind == 2) {
+            const std::int32_t n = static_cast<std::int32_t>(random.Next(0));
+            xml.WriteInt(name.c_str(), n);
+            value = n ? std::to_wstring(n) : L"";
+        } else if (kind == 3) {
+            std::vector<std::uint8_t> list(random.Next(4));
+            for (auto& b : list)
+                b = static_cast<std::uint8_t>(random.Next(256));
+            xml.WriteByteList(name.c_str(), list);
+            for (std::size_t k = 0; k < list.size(); ++k)
+                value += (k ? L"," : L"") + std::to_wstring(list[k]);
+        } else {
+            const bool b = random.Next(2) == 1;
+            xml.WriteBool(name.c_str(), b);
+            value = b ? L"1" : L"";
+        }
+        events.push_back({'V', name, value});
+    }
+}
+
+// Reads any document the way the program's readers do; bounded in steps.
+std::vector<Event> ReadBack(LwXml& xml)
+{
+    std::vector<Event> events;
+    for (int steps = 0; steps < 100000; ++steps) {
+        wchar_t* name = xml.NextElement();
+        if (!name)
+            break;
+        if (name[0] == L'C') {
+            events.push_back({xml.IsEndTag() ? L'E' : L'B', name, L""});
+        } else {
+            std::wstring n = name;
+            wchar_t* raw = xml.ReadText(n.c_str());
+            if (!raw)
+                continue;
+            std::wstring value;
+            LwXml::Unescape(value, raw);
+            events.push_back({'V', n, value});
+        }
+    }
+    return events;
+}
+
+} // namespace
+
+TEST_CASE("Every generated document reads back exactly")
+{
+    LwRandom random;
+    random.Seed(20261218);
+    for (int round = 0; round < 300; ++round) {
+        LwXml writer;
+        std::vector<Event> written;
+        writer.BeginElement(L"CROOT");
+        written.push_back({'B', L"CROOT", L""});
+        Generate(random, writer, written, 0);
+        writer.EndElement();
+        written.push_back({'E', L"CROOT", L""});
+
+        LwXml reader;
+        reader.LoadText(writer.GetOutputText().data(), writer.GetOutputText().size());
+        const std::vector<Event> read = ReadBack(reader);
+        CAPTURE(round);
+        REQUIRE(read.size() == written.size());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            CAPTURE(i);
+            CHECK(read[i] == written[i]);
+        }
+    }
+}
+
+TEST_CASE("Damaged text never crashes or hangs the reader")
+{
+    LwXml writer;
+    writer.BeginElement(L"CARDGAME");
+    writer.WriteText(L"NAME", L"Tom & <Jerry>");
+    writer.WriteIntList(L"SCORES", {10, -20, 30});
+    writer.BeginElement(L"HAND");
+    writer.WriteInt(L"CARD", 42);
+    writer.EndElement();
+    writer.EndElement();
+    const std::wstring good = writer.GetOutputText();
+
+    for (std::size_t cut = 0; cut <= good.size(); ++cut) {
+        LwXml reader;
+        reader.LoadText(good.data(), cut);
+        ReadBack(reader);
+    }
+
+    LwRandom random;
+    random.Seed(7);
+    static const wchar_t alphabet[] = L"<>/ A\r\n&;x1";
+    for (int round = 0; round < 500; ++round) {
+        std::wstring junk(random.Next(200), L' ');
+        for (auto& c : junk)
+            c = random.Next(3) ? alphabet[random.Next(11)] : static_cast<wchar_t>(random.Next(65536));
+        LwXml reader;
+        reader.LoadText(junk.data(), junk.size());
+        // Calling ReadText on whatever comes (containers included) must be safe too.
+        for (int steps = 0; steps < 1000; ++steps) {
+            wchar_t* name = reader.NextElement();
+            if (!name)
+                break;
+            if (random.Next(2)) {
+                if (wchar_t* raw = reader.ReadText(name)) {
+                    std::vector<std::int32_t> ints;
+                    LwXml::ReadIntList(raw, ints);
+                }
+            }
+        }
+    }
+}
+
+TEST_CASE("Files: load, odd bytes, missing files")
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"a.xml";
+    std::vector<std::uint8_t> bytes = TestSupport::Utf16Bytes(L"<A>12</A>\r\n");
+    bytes.push_back('x'); // a trailing odd byte is not taken
+    REQUIRE(TestSupport::WriteAllBytes(path, bytes));
+    LwXml xml;
+    REQUIRE(xml.LoadFile(path.c_str()));
+    REQUIRE(xml.NextElement() != nullptr);
+    wchar_t* raw = xml.ReadText(L"A");
+    REQUIRE(raw != nullptr);
+    CHECK(LwXml::ReadIntClamped(raw, 100, 0) == 12);
+    CHECK(xml.NextElement() == nullptr);
+
+    LwXml missing;
+    CHECK_FALSE(missing.LoadFile((folder / L"none.xml").c_str()));
+    CHECK(missing.NextElement() == nullptr);
+
+    const std::wstring empty = folder / L"empty.xml";
+    REQUIRE(TestSupport::WriteAllBytes(empty, std::vector<std::uint8_t>{}));
+    LwXml nothing;
+    CHECK(nothing.LoadFile(empty.c_str()));
+    CHECK(nothing.NextElement() == nullptr);
+}
+
+TEST_CASE("A failed save keeps the old file")
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"keep.xml";
+    LwXml first;
+    first.WriteInt(L"V", 1);
+    REQUIRE(first.SaveFile(path.c_str()));
+
+    // A folder where the temporary file would go makes the save fail.
+    REQUIRE(CreateDirectoryW((path + L".tmp").c_str(), nullptr));
+    LwXml second;
+    second.WriteInt(L"V", 2);
+    CHECK_FALSE(second.SaveFile(path.c_str()));
+    LwXml kept;
+    REQUIRE(kept.LoadFile(path.c_str()));
+    REQUIRE(kept.NextElement() != nullptr);
+    wchar_t* raw = kept.ReadText(L"V");
+    REQUIRE(raw != nullptr);
+    CHECK(std::wstring(raw) == L"1");
+}
