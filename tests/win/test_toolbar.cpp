@@ -1,3 +1,4 @@
+// ctest: RESOURCE_LOCK desktop
 // The toolbar: layout bytes in and out, the empty toolbar, images, tooltips
 // and the Customize dialog's texts.
 #include <doctest/doctest.h>
