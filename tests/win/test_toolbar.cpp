@@ -75,6 +75,8 @@ struct ToolbarFixture {
             toolbar.AddButton(i, kButtons[i].command, kButtons[i].enabled);
     }
 
+    ~ToolbarFixture() { main.SetHandler(nullptr); }
+
     ToolbarLayout Layout() const
     {
         ToolbarLayout layout{99};
