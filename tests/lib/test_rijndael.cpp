@@ -6,6 +6,8 @@
 #include "lib/LwXml.h"
 #include "support/TestFiles.h"
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -285,6 +287,19 @@ TEST_CASE("Enciphered file sizes, keys and failures")
         CHECK_FALSE(xml.SaveFileEnciphered(path.c_str(), Bytes(20, 1)));
         CHECK(TestSupport::ReadAllBytes(path) == Bytes{'o', 'l', 'd'});
         CHECK(TestSupport::ListFolder(folder.Path()).size() == 1);
+    }
+    SUBCASE("A failed write keeps the old file whole")
+    {
+        LwXml first;
+        WriteHallOfFame(first);
+        REQUIRE(first.SaveFileEnciphered(path.c_str(), Sequence(32)));
+        const Bytes old = TestSupport::ReadAllBytes(path);
+        // A folder where the temporary file would go makes the write fail.
+        REQUIRE(CreateDirectoryW((path + L".tmp").c_str(), nullptr));
+        LwXml second;
+        second.WriteInt(L"SCORE", 1);
+        CHECK_FALSE(second.SaveFileEnciphered(path.c_str(), Sequence(32)));
+        CHECK(TestSupport::ReadAllBytes(path) == old);
     }
     SUBCASE("A wrong key or a refused key gives no elements")
     {
