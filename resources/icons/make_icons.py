@@ -3,6 +3,7 @@
 
     python3 make_icons.py                 writes every .ico beside this script
     python3 make_icons.py --sheet out.png also renders a contact sheet
+                          (--zoom 2 enlarges it; names limit the run)
 
 The build uses the committed .ico files; run this after changing a picture.
 
@@ -105,13 +106,15 @@ def finish_toolbar(px):
 
 
 def disabled_grey(c):
-    """Outlines stay the darkest grey, colours become light, light becomes white."""
-    lum = 0.30 * c[0] + 0.59 * c[1] + 0.11 * c[2]
-    if lum < 72:
+    """Outlines stay the darkest grey, colours become light greys, light becomes
+    white. Brightness is judged mostly by the strongest channel, so that
+    colours of one luminance (sea and land) stay apart."""
+    tone = 0.7 * max(c) + 0.3 * (0.30 * c[0] + 0.59 * c[1] + 0.11 * c[2])
+    if tone < 112:
         return (128, 128, 128)
-    if lum < 150:
+    if tone < 158:
         return (160, 160, 164)
-    if lum < 222:
+    if tone < 236:
         return (192, 192, 192)
     return (255, 255, 255)
 
@@ -169,74 +172,66 @@ def build(names=None):
     return results
 
 
-def contact_sheet(results, path, zoom=3):
+def contact_sheet(results, path, zoom=1):
     """Every picture at 32 and 16 pixels, normal and disabled, on a toolbar
-    grey, an XP beige and white, first at its size and then enlarged."""
-    backs = [(240, 240, 240), (236, 233, 216), (255, 255, 255)]
-    cell = 36
+    grey and on white: two tiles per line, toolbar order, program icon last."""
+    backs = [(236, 233, 216), (255, 255, 255)]
     names = [s for s, _ in TOOLBAR if s in results] + ([PROGRAM[0]] if PROGRAM[0] in results else [])
-    # columns: for each background: 32 normal, 32 disabled, 16 normal, 16 disabled
-    col_w = [cell, cell, 20, 20]
-    width_1x = sum(col_w) * len(backs) + 8
-    big = zoom
-    width = width_1x + (cell * 2 + 20 * 2) * big + 16
-    row_h = max(cell, cell * big // 1) + 4
-    height = row_h * len(names) + 8
-    img = [[(90, 90, 96, 255)] * width for _ in range(height)]
+    part = 4 + 36 + 36 + 20 + 20            # one background's strip
+    tile_w, tile_h = part * len(backs) + 8, 40
+    cols = 2
+    rows = (len(names) + cols - 1) // cols
+    W, H = cols * tile_w + 8, rows * tile_h + 8
+    img = [[(96, 96, 104, 255)] * W for _ in range(H)]
 
-    def blit(px, size, op, x0, y0, bg, scale=1):
+    def blit(px, size, op, x0, y0, bg):
         for y in range(size):
+            row = img[y0 + y]
             for x in range(size):
                 p = px[y * size + x]
                 a = p[3] / 255.0 if op is None else (1.0 if op[y * size + x] else 0.0)
-                c = tuple(int(round(p[k] * a + bg[k] * (1 - a))) for k in range(3)) + (255,)
-                for yy in range(scale):
-                    row = img[y0 + y * scale + yy]
-                    for xx in range(scale):
-                        row[x0 + x * scale + xx] = c
+                row[x0 + x] = tuple(int(round(p[k] * a + bg[k] * (1 - a))) for k in range(3)) + (255,)
 
-    def box(x0, y0, w, h, bg):
-        for y in range(y0, y0 + h):
-            img[y][x0:x0 + w] = [bg + (255,)] * w
-
-    for r, name in enumerate(names):
-        y0 = 4 + r * row_h
+    for n, name in enumerate(names):
+        tx = 4 + (n % cols) * tile_w
+        ty = 4 + (n // cols) * tile_h
         imgs = results[name]
         if name == PROGRAM[0]:
             sets = [(imgs[32][0], None, imgs[16][0], None)]
         else:
             sets = [(imgs[32][0], imgs[32][2], imgs[16][0], imgs[16][2]),
                     (imgs[32][1], imgs[32][2], imgs[16][1], imgs[16][2])]
-        x = 4
-        for bg in backs:
-            box(x, y0, sum(col_w), cell, bg)
+        for b, bg in enumerate(backs):
+            x = tx + b * part
+            for y in range(ty, ty + tile_h - 4):
+                img[y][x:x + part - 2] = [bg + (255,)] * (part - 2)
             for k, (p32, o32, p16, o16) in enumerate(sets):
-                blit(p32, 32, o32, x + 2 + k * cell, y0 + 2, bg)
-                blit(p16, 16, o16, x + 2 * cell + 2 + k * 20, y0 + 10, bg)
-            x += sum(col_w)
-        x = width_1x + 8
-        bg = backs[0]
-        box(x, y0, (cell * 2 + 40) * big, cell * big, bg)
-        for k, (p32, o32, p16, o16) in enumerate(sets):
-            blit(p32, 32, o32, x + 2 * big + k * cell * big, y0 + 2 * big, bg, big)
-            blit(p16, 16, o16, x + (2 * cell + 2) * big + k * 20 * big, y0 + 10 * big, bg, big)
-    write_png(path, width, height, img)
+                blit(p32, 32, o32, x + 2 + k * 36, ty + 2, bg)
+                blit(p16, 16, o16, x + 2 + 72 + k * 20, ty + 10, bg)
+    if zoom > 1:
+        img = [[p for p in row for _ in range(zoom)] for row in img for _ in range(zoom)]
+        W, H = W * zoom, H * zoom
+    write_png(path, W, H, img)
 
 
 def main(argv):
     sheet = None
+    zoom = 1
     names = []
     i = 0
     while i < len(argv):
         if argv[i] == '--sheet':
             sheet = argv[i + 1]
             i += 2
+        elif argv[i] == '--zoom':
+            zoom = int(argv[i + 1])
+            i += 2
         else:
             names.append(argv[i])
             i += 1
     results = build(set(names) if names else None)
     if sheet:
-        contact_sheet(results, sheet)
+        contact_sheet(results, sheet, zoom)
 
 
 if __name__ == '__main__':

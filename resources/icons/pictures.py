@@ -64,6 +64,27 @@ def star_points(cx, cy, ro, ri, n=5, rot=-90.0):
     return pts
 
 
+def bitmap(cv, rows, x, y, colour):
+    """Pixel art: each 'X' of `rows` is one output pixel, the first at unit (x, y)."""
+    p = cv.px
+    reg = None
+    for j, row in enumerate(rows):
+        for i, ch in enumerate(row):
+            if ch == 'X':
+                r = cv.rect(x + i * p, y + j * p, x + (i + 1) * p, y + (j + 1) * p)
+                reg = r if reg is None else reg | r
+    if reg is not None:
+        cv.fill(reg, colour)
+
+
+SMALL_HEART = ['.X.X.', 'XXXXX', 'XXXXX', '.XXX.', '..X..']
+SMALL_SPADE = ['..X..', '.XXX.', 'XXXXX', 'XXXXX', '..X..', '.XXX.']
+SMALL_CROSS = ['X..X', '.XX.', '.XX.', 'X..X']
+SMALL_PLUS = ['..XX..', '..XX..', 'XXXXXX', 'XXXXXX', '..XX..', '..XX..']
+SMALL_SPARKLE = ['...X...', '...X...', '..XXX..', 'XXXXXXX', '..XXX..', '...X...', '...X...']
+SMALL_SPARKLE_CORE = ['.......', '.......', '...X...', '..XXX..', '...X...', '.......', '.......']
+
+
 # ------------------------------------------------------------------ motifs
 
 def suit_shape(cv, suit, cx, cy, s):
@@ -97,45 +118,81 @@ def suit_colour(suit):
     return CARD_RED if suit in ('heart', 'diamond') else INK
 
 
-def card(cv, cx, cy, w, h, angle=0.0, pivot=None, suit=None, pip=True, corner=True):
+def card(cv, cx, cy, w, h, angle=0.0, pivot=None, suit=None, pip=True, corner=True, shadow=0.0):
     """A playing card centred on (cx, cy), turned by `angle` degrees about
     `pivot`: white face, a small suit in the top left corner and, with `pip`,
-    a large one in the middle."""
+    a large one in the middle. `shadow` darkens what lies to its left."""
     px, py = pivot if pivot else (cx, cy)
     x0, y0, x1, y1 = cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2
     with cv.rotated(angle, px, py):
         shape = cv.rrect(x0, y0, x1, y1, 2.0 if cv.small else 1.6)
+        if shadow:
+            for k in (1.6, 0.8):
+                cv.fill(cv.rrect(x0 - k, y0 + k * 0.3, x1, y1, 1.6), alpha(BLACK, shadow))
         cv.fill(shape, rgb('50505e'))
         inner = cv.shrink(shape, cv.px)
         cv.fill(inner, WHITE)
-        if suit:
+        if suit == 'back':
+            # the back: a blue panel with a lattice inside a white margin
+            panel = cv.shrink(inner, cv.px * (1 if cv.small else 1.5))
+            cv.fill(panel, cv.shade(panel, [(0, rgb('4a7ae0')), (1, rgb('1a3a98'))]))
+            if not cv.small:
+                lattice = None
+                for k in range(-6, 8):
+                    d = x0 + k * 3.2
+                    a = cv.line([(d, y0), (d + h, y1 + 0.001)], 0.7)
+                    b = cv.line([(d + h, y0), (d, y1 + 0.001)], 0.7)
+                    lattice = a | b if lattice is None else lattice | a | b
+                cv.fill(lattice & panel, alpha(WHITE, 0.35))
+        elif suit:
             col = suit_colour(suit)
             if corner and cv.small:
                 cv.fill(cv.rect(x0 + 3, y0 + 3, x0 + 7, y0 + 8), col)
             elif corner:
-                cs = w * 0.32
-                cv.fill(suit_shape(cv, suit, x0 + cs * 0.5 + 1.4, y0 + cs * 0.55 + 1.5, cs) & inner, col)
+                cs = w * 0.36
+                cv.fill(suit_shape(cv, suit, x0 + cs * 0.5 + 1.3, y0 + cs * 0.55 + 1.4, cs) & inner, col)
             if pip:
                 size = (w - 2 * cv.px) * 0.92 if cv.small else min(w, h) * 0.6
                 cv.fill(suit_shape(cv, suit, cx, cy + h * 0.04, size) & inner, col)
     return shape
 
 
-def fan(cv, suits, cx, bottom, w, h, spread, drop=10.0):
+def fan(cv, suits, cx, bottom, w, h, spread, drop=10.0, shadow=0.0):
     """Cards fanned about a point below them; the last is in front and shows
     its large suit."""
     n = len(suits)
     pivot = (cx, bottom + drop)
     for i, suit in enumerate(suits):
         ang = (i - (n - 1) / 2.0) * spread
-        card(cv, cx, bottom - h / 2, w, h, ang, pivot, suit, pip=(i == n - 1))
+        card(cv, cx, bottom - h / 2, w, h, ang, pivot, suit, pip=(i == n - 1), shadow=shadow if i else 0.0)
+
+
+def fan_in_box(cv, suits, w, h, spread, drop, box, shadow=0.0):
+    """A fan scaled and moved to fill `box` (x0, y0, x1, y1), resting on its
+    bottom edge."""
+    n = len(suits)
+    corners = []
+    for i in range(n):
+        tf = Affine.rotate((i - (n - 1) / 2.0) * spread, 16, 28 + drop)
+        for x, y in ((16 - w / 2, 28 - h), (16 + w / 2, 28 - h), (16 - w / 2, 28), (16 + w / 2, 28)):
+            corners.append(tf.apply(x, y))
+    x0, y0 = min(p[0] for p in corners), min(p[1] for p in corners)
+    x1, y1 = max(p[0] for p in corners), max(p[1] for p in corners)
+    bx0, by0, bx1, by1 = box
+    s = min((bx1 - bx0) / (x1 - x0), (by1 - by0) / (y1 - y0))
+    tx = (bx0 + bx1) / 2 - s * (x0 + x1) / 2
+    ty = by1 - s * y1
+    with cv.transform(Affine.translate(tx, ty) * Affine.scale(s)):
+        fan(cv, suits, 16, 28, w, h, spread, drop, shadow)
 
 
 def game_fan(cv):
     """The cards of the game commands, leaving the bottom right free."""
     if cv.small:
         card(cv, 8, 11, 16, 22, suit='diamond', pip=False)
-        card(cv, 16, 17, 16, 22, suit='spade', corner=False)
+        cv.fill(cv.rect(8, 6, 10, 22), alpha(BLACK, 0.25))
+        card(cv, 18, 18, 20, 24, suit=None)
+        bitmap(cv, SMALL_SPADE, 14, 12, INK)
     else:
         fan(cv, ('club', 'diamond', 'spade'), 14, 27, 12, 17, 17)
 
@@ -145,6 +202,11 @@ def badge(cv, cx, cy, r, ramp, glyph):
     disc = cv.circle(cx, cy, r)
     halo(cv, disc)
     inner = ball(cv, cx, cy, r, ramp)
+    if cv.small:
+        rows = SMALL_PLUS if glyph == 'plus' else SMALL_CROSS
+        n = len(rows)
+        bitmap(cv, rows, cx - n * cv.px / 2, cy - n * cv.px / 2, WHITE)
+        return
     k = r * 0.48
     if glyph == 'plus':
         t = 2.0 if cv.small else max(2.2, r * 0.42)
@@ -214,9 +276,9 @@ def gear(cv, cx, cy, r_out, r_in, teeth, hole, turn=0.0):
     w = 360.0 / teeth
     for i in range(teeth):
         a = turn + w * i
-        pts += arc_points(cx, cy, r_in, r_in, a - w * 0.5, a - w * 0.25, 3)
-        pts += arc_points(cx, cy, r_out, r_out, a - w * 0.16, a + w * 0.16, 3)
-        pts += arc_points(cx, cy, r_in, r_in, a + w * 0.25, a + w * 0.5, 3)
+        pts += arc_points(cx, cy, r_in, r_in, a - w * 0.5, a - w * 0.3, 3)
+        pts += arc_points(cx, cy, r_out, r_out, a - w * 0.2, a + w * 0.2, 3)
+        pts += arc_points(cx, cy, r_in, r_in, a + w * 0.3, a + w * 0.5, 3)
     return cv.poly(pts) - cv.circle(cx, cy, hole)
 
 
@@ -307,12 +369,13 @@ def arrow_arc(cv, cx, cy, r, a0, a1, width, head):
 
 
 def draw_update(cv):
+    globe(cv, 14, 14, 12)
     if cv.small:
-        globe(cv, 14, 14, 12)
-        arrow = arrow_arc(cv, 17, 17, 10, 105, -5, 6, 7)
-    else:
-        globe(cv, 14, 14, 12)
-        arrow = arrow_arc(cv, 17.5, 17.5, 10.5, 105, -8, 4.2, 5.6)
+        arrow = arrow_arc(cv, 17, 17, 11, 100, 0, 4, 6)
+        halo(cv, arrow)
+        cv.fill(arrow, rgb('109010'))
+        return
+    arrow = arrow_arc(cv, 17.5, 17.5, 10.5, 105, -8, 4.2, 5.6)
     halo(cv, arrow)
     outlined(cv, arrow, GREEN, (1, 0.2))
 
@@ -344,10 +407,10 @@ def draw_options(cv):
         halo(cv, small)
         outlined(cv, small, GOLD)
         return
-    big = gear(cv, 13, 13, 12, 8.8, 10, 3.6)
+    big = gear(cv, 13, 13, 12.5, 9.5, 8, 3.8, 22.5)
     inner = outlined(cv, big, STEEL)
     rim_light(cv, inner, WHITE)
-    small = gear(cv, 23.5, 23.5, 7.5, 5.5, 8, 2.2, 22.5)
+    small = gear(cv, 23.5, 23.5, 7.5, 5.6, 7, 2.2)
     halo(cv, small)
     outlined(cv, small, GOLD)
 
@@ -378,9 +441,10 @@ def draw_fame(cv):
 def draw_new(cv):
     game_fan(cv)
     if cv.small:
-        sp = cv.poly(star_points(25, 7, 7, 2, 4))
-    else:
-        sp = cv.poly(star_points(25.5, 6.5, 6.5, 1.9, 4))
+        bitmap(cv, SMALL_SPARKLE, 18, 0, rgb('c08000'))
+        bitmap(cv, SMALL_SPARKLE_CORE, 18, 0, rgb('ffff60'))
+        return
+    sp = cv.poly(star_points(25.5, 6.5, 6.5, 1.9, 4))
     halo(cv, sp)
     outlined(cv, sp, (rgb('ffffa0'), rgb('f0c000'), rgb('8a5a00')))
 
@@ -458,15 +522,14 @@ def draw_select(cv):
             cv.fill(cv.rect(10, y - 1, 20, y + 1), WHITE if i == 1 else LINE)
         arrow_pointer(cv, 18, 12, 19)
         return
-    outlined(cv, cv.rect(2, 3, 24, 29), PAPER)
-    for i, (suit, y) in enumerate((('spade', 8.5), ('heart', 16), ('club', 23.5))):
+    outlined(cv, cv.rect(1, 2, 25, 29), PAPER)
+    for i, (suit, y) in enumerate((('spade', 7.5), ('heart', 15.5), ('club', 23.5))):
         if i == 1:
-            cv.fill(cv.rect(3, y - 3.5, 23, y + 3.5), rgb('2a5ad0'))
+            cv.fill(cv.rect(2, y - 4, 24, y + 4), rgb('2a5ad0'))
         col = WHITE if i == 1 else suit_colour(suit)
-        cv.fill(suit_shape(cv, suit, 7.5, y, 5.5), col)
-        cv.fill(cv.rect(11.5, y - 0.5, 21, y + 0.5) if i != 1 else cv.rect(11.5, y - 0.5, 17, y + 0.5),
-                WHITE if i == 1 else LINE)
-    arrow_pointer(cv, 19, 13, 15.5)
+        cv.fill(suit_shape(cv, suit, 7, y, 7), col)
+        cv.fill(cv.rect(12, y - 0.5, 22, y + 0.5), WHITE if i == 1 else LINE)
+    arrow_pointer(cv, 18, 14, 15)
 
 
 SHIRT_BLUE = (rgb('a6caf0'), rgb('2860d0'), rgb('082888'))
@@ -476,8 +539,11 @@ SHIRT_ORANGE = (rgb('ffd080'), rgb('e07010'), rgb('6a2a00'))
 
 def draw_chlogin(cv):
     if cv.small:
-        person(cv, 12, 1, 26, SHIRT_BLUE)
-        pencil(cv, 15, 30, 31, 14, 6)
+        person(cv, 11, 1, 24, SHIRT_BLUE)
+        pen = cv.line([(20, 28), (29, 19)], 6)
+        halo(cv, pen)
+        outlined(cv, pen, (rgb('fff090'), rgb('e8a000'), rgb('6a4000')))
+        cv.fill(cv.rect(16, 28, 20, 32) - cv.rect(18, 28, 20, 30), INK)
         return
     person(cv, 12.5, 2, 25, SHIRT_BLUE)
     pencil(cv, 15, 30, 30.5, 14.5, 5.4)
@@ -527,8 +593,8 @@ def draw_addcomp(cv):
 
 def draw_join(cv):
     if cv.small:
-        globe(cv, 18, 12, 12)
-        person(cv, 10, 12, 20, SHIRT_GREEN)
+        globe(cv, 20, 12, 12)
+        person(cv, 10, 9, 24, SHIRT_GREEN)
         return
     globe(cv, 19, 12, 11)
     person(cv, 9.5, 11, 20, SHIRT_GREEN)
@@ -558,16 +624,16 @@ def draw_quitonline(cv):
 
 
 def draw_vantrel(cv):
-    """The program's emblem: three fanned cards, the heart in front."""
+    """The program's emblem: a blue-backed card and the ace of hearts."""
     if cv.small:
-        for i, suit in enumerate(('spade', 'club', 'heart')):
-            x, y = 8 + i * 8, 11 + i * 4
-            if i:
-                cv.fill(cv.rrect(x - 10, y - 11, x - 6, y + 11, 2), alpha(BLACK, 0.2))
-            card(cv, x, y, 16, 22, suit=suit, pip=(i == 2), corner=(i < 2))
+        # upright cards drawn to the pixel: a turned fan blurs at this size
+        card(cv, 9, 13, 18, 26, suit='back')
+        cv.fill(cv.rect(10, 8, 12, 26), alpha(BLACK, 0.25))
+        card(cv, 22, 19, 20, 26, suit=None)
+        bitmap(cv, SMALL_HEART, 18, 14, CARD_RED)
         return
-    cv.fill(cv.ellipse(16.5, 29.8, 12.5, 1.8), alpha(BLACK, 0.16))
-    fan(cv, ('spade', 'club', 'heart'), 16, 28.5, 14.5, 20.5, 21, 12)
+    cv.fill(cv.ellipse(16.5, 30.2, 11, 1.6), alpha(BLACK, 0.2))
+    fan_in_box(cv, ('back', 'heart'), 16, 22, 30, 6, (1, 1.5, 31, 30.5), 0.12)
 
 
 TOOLBAR = [
