@@ -34,14 +34,6 @@ WHITE = (255, 255, 255, 1.0)
 BLACK = (0, 0, 0, 1.0)
 
 
-def lighter(c, t):
-    return mix(c, (255, 255, 255, c[3] if len(c) > 3 else 1.0), t)
-
-
-def darker(c, t):
-    return mix(c, (0, 0, 0, c[3] if len(c) > 3 else 1.0), t)
-
-
 def alpha(c, a):
     return (c[0], c[1], c[2], a)
 
@@ -124,9 +116,6 @@ class Region:
             if x:
                 rows[y] = x
         return Region(self.n, rows)
-
-    def empty(self):
-        return not self.rows
 
     def grow(self, d):
         """Minkowski sum with a disc of radius d samples."""
@@ -241,17 +230,6 @@ def arc_points(cx, cy, rx, ry, a0, a1, steps=None):
     return pts
 
 
-def bezier(p0, p1, p2, p3, steps=16):
-    pts = []
-    for i in range(1, steps + 1):
-        t = i / steps
-        u = 1 - t
-        x = u * u * u * p0[0] + 3 * u * u * t * p1[0] + 3 * u * t * t * p2[0] + t * t * t * p3[0]
-        y = u * u * u * p0[1] + 3 * u * u * t * p1[1] + 3 * u * t * t * p2[1] + t * t * t * p3[1]
-        pts.append((x, y))
-    return pts
-
-
 def rrect_points(x0, y0, x1, y1, r):
     r = min(r, (x1 - x0) / 2, (y1 - y0) / 2)
     if r <= 0:
@@ -329,12 +307,6 @@ class Canvas:
     def rotated(self, deg, cx, cy):
         return self.transform(Affine.rotate(deg, cx, cy))
 
-    def moved(self, dx, dy):
-        return self.transform(Affine.translate(dx, dy))
-
-    def scaled(self, s, cx=16.0, cy=16.0):
-        return self.transform(Affine.translate(cx, cy) * Affine.scale(s) * Affine.translate(-cx, -cy))
-
     def _dev(self, pts):
         tf = self._tf[-1]
         u = self.unit
@@ -346,8 +318,8 @@ class Canvas:
 
     def to_samples(self, d):
         """A length in units as samples (transform scale included)."""
-        a, b, c, dd, e, f = self._tf[-1].m
-        s = math.sqrt(abs(a * dd - b * c))
+        a, b, c, d2 = self._tf[-1].m[:4]
+        s = math.sqrt(abs(a * d2 - b * c))
         return d * s * self.unit
 
     # shapes ------------------------------------------------------------
@@ -393,9 +365,6 @@ class Canvas:
     def offset(self, reg, dx, dy):
         return reg.offset(int(round(dx * self.unit)), int(round(dy * self.unit)))
 
-    def everything(self):
-        return Region(self.n, {y: [(0, self.n)] for y in range(self.n)})
-
     # painting ------------------------------------------------------------
     def fill(self, reg, paint):
         n = self.n
@@ -424,10 +393,6 @@ class Canvas:
                             A[i] = a + A[i] * ia
             return
         paint.paint(self, reg)
-
-    def linear(self, x0, y0, x1, y1, stops):
-        (X0, Y0), (X1, Y1) = self._dev([(x0, y0), (x1, y1)])
-        return Linear(X0, Y0, X1, Y1, stops)
 
     def shade(self, reg, stops, direction=(0.35, 1.0)):
         """A gradient across the region's own extent along `direction`."""

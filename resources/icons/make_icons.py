@@ -100,7 +100,7 @@ def finish_toolbar(px):
              int(round(b * t + MATTE[2] * (1 - t))))
         s = COMMON(c)
         normal.append((s[0], s[1], s[2], 255))
-        disabled.append(disabled_grey(s) + (255,))
+        disabled.append(disabled_grey(c) + (255,))
         opaque.append(True)
     return normal, disabled, opaque
 

@@ -327,7 +327,7 @@ def draw_home(cv):
     outlined(cv, cv.rect(20, 4, 24, 12), RED)
     roof = cv.poly([(16, 2), (30.5, 16.5), (27.5, 17.5), (16, 6.5), (4.5, 17.5), (1.5, 16.5)])
     outlined(cv, roof, RED)
-    door = outlined(cv, cv.rect(10, 19, 15, 29), WOOD)
+    outlined(cv, cv.rect(10, 19, 15, 29), WOOD)
     cv.fill(cv.rect(13, 23, 14, 24), GOLD[2])
     win = cv.rect(17, 19, 23, 25)
     wi = outlined(cv, win, (rgb('e0f0ff'), rgb('4a8ae0'), rgb('2a4a7a')))
@@ -396,7 +396,7 @@ def draw_exit(cv):
     rim_light(cv, inner, rgb('ffd090'))
     cv.fill(cv.circle(11, 18.5, 1.1), GOLD[2])
     arrow = cv.poly([(14, 14.5), (22, 14.5), (22, 9.5), (30.5, 17.5), (22, 25.5), (22, 20.5), (14, 20.5)])
-    inner = outlined(cv, arrow, GREEN, (0.3, 1))
+    outlined(cv, arrow, GREEN, (0.3, 1))
 
 
 def draw_options(cv):
@@ -529,7 +529,7 @@ def draw_select(cv):
         col = WHITE if i == 1 else suit_colour(suit)
         cv.fill(suit_shape(cv, suit, 7, y, 7), col)
         cv.fill(cv.rect(12, y - 0.5, 22, y + 0.5), WHITE if i == 1 else LINE)
-    arrow_pointer(cv, 18, 14, 15)
+    arrow_pointer(cv, 17.5, 13, 14.5)
 
 
 SHIRT_BLUE = (rgb('a6caf0'), rgb('2860d0'), rgb('082888'))
