@@ -1,6 +1,7 @@
 // Renders every face and back of the built-in card library onto one sheet
-// (cardlib-sheet.bmp) and a few cards enlarged (cardlib-closeup.bmp) in the
-// test's working folder, for a person to look at.
+// (cardlib-sheet.bmp), a few cards enlarged (cardlib-closeup.bmp) and the
+// backs at twice the size (cardlib-backs.bmp) in the test's working folder,
+// for a person to look at.
 #include <doctest/doctest.h>
 
 #include "cards/CardLibFixture.h"
@@ -44,5 +45,13 @@ TEST_CASE("a sheet of every card the built-in library draws")
     for (int i = 0; i < 6; ++i)
         CHECK(lib.drawExt(big.dc, kGap + i * (bw + kGap), kGap, bw, bh, closeups[i][0], closeups[i][1], 0));
     CHECK(big.SaveBmp(L"cardlib-closeup.bmp"));
+
+    // Every back at twice the size, eight to a row.
+    const int sw = kCardW * 2, sh = kCardH * 2;
+    PixelSurface backSheet(kGap + 8 * (sw + kGap), kGap + 2 * (sh + kGap), kTable);
+    for (size_t i = 0; i < backs.size(); ++i)
+        CHECK(lib.drawExt(backSheet.dc, kGap + int(i % 8) * (sw + kGap), kGap + int(i / 8) * (sh + kGap), sw, sh,
+                          backs[i], 1, 0));
+    CHECK(backSheet.SaveBmp(L"cardlib-backs.bmp"));
     lib.term();
 }
