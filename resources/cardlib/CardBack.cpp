@@ -118,17 +118,21 @@ void CrossHatch(CardCanvas& c)
     const COLORREF bg = RGB(26, 66, 168), line = RGB(226, 234, 252);
     BeginArea(c, bg);
     const double step = 5.2;
+    std::vector<Path> lines, dots;
     for (double k = -110; k < 110; k += step) {
         for (double off : {-0.55, 0.55}) {
-            c.Line({kX0 + k + off, kY0}, {kX0 + k + off + 100, kY0 + 100}, line, 0.32);
-            c.Line({kX1 - k - off, kY0}, {kX1 - k - off - 100, kY0 + 100}, line, 0.32);
+            lines.push_back({{kX0 + k + off, kY0}, {kX0 + k + off + 100, kY0 + 100}});
+            lines.push_back({{kX1 - k - off, kY0}, {kX1 - k - off - 100, kY0 + 100}});
         }
     }
-    for (double y = kY0 - step; y < kY1 + step; y += step)
+    c.StrokePaths(lines, line, 0.32);
+    // A dot where the lines cross.
+    for (double y = kY0 - step; y < kY1 + step; y += step / 2)
         for (double x = kX0 - step; x < kX1 + step; x += step) {
-            const double ox = std::fmod(y - kY0, 2 * step) < step ? 0 : step / 2;
-            c.FillEllipse(x + ox + std::fmod(kY0 - kX0 + 100 * step, step / 2), y, 0.55, 0.55, line);
+            const double ox = std::fmod(std::lround((y - kY0 + step) / (step / 2)), 2.0) ? step / 2 : 0;
+            dots.push_back(EllipsePath(x + ox, y, 0.55, 0.55, 12));
         }
+    c.FillPaths(dots, line);
     EndArea(c, RGB(16, 40, 110), true);
 }
 
@@ -140,20 +144,23 @@ void Wicker(CardCanvas& c)
     BeginArea(c, gap);
     const double cell = 8.0, strip = cell / 3;
     const double ox = kCx - cell * 4, oy = kCy - cell * 6;
+    std::vector<Path> reeds, shine;
     for (int row = -1; row < 13; ++row)
         for (int col = -1; col < 10; ++col) {
             const double x = ox + col * cell, y = oy + row * cell;
             const bool across = (row + col) % 2 == 0;
             for (int s = 0; s < 3; ++s) {
-                Path r = across ? RoundRectPath(x + 0.2, y + s * strip + 0.25, x + cell - 0.2, y + (s + 1) * strip - 0.25, 0.9)
-                                : RoundRectPath(x + s * strip + 0.25, y + 0.2, x + (s + 1) * strip - 0.25, y + cell - 0.2, 0.9);
-                c.FillPathOutlined(r, reed, edge, 0.3);
-                if (across)
-                    c.Line({x + 1.2, y + s * strip + 0.9}, {x + cell - 1.2, y + s * strip + 0.9}, light, 0.35);
-                else
-                    c.Line({x + s * strip + 0.9, y + 1.2}, {x + s * strip + 0.9, y + cell - 1.2}, light, 0.35);
+                if (across) {
+                    reeds.push_back(RoundRectPath(x + 0.2, y + s * strip + 0.25, x + cell - 0.2, y + (s + 1) * strip - 0.25, 0.9));
+                    shine.push_back({{x + 1.2, y + s * strip + 0.9}, {x + cell - 1.2, y + s * strip + 0.9}});
+                } else {
+                    reeds.push_back(RoundRectPath(x + s * strip + 0.25, y + 0.2, x + (s + 1) * strip - 0.25, y + cell - 0.2, 0.9));
+                    shine.push_back({{x + s * strip + 0.9, y + 1.2}, {x + s * strip + 0.9, y + cell - 1.2}});
+                }
             }
         }
+    c.FillPathsOutlined(reeds, reed, edge, 0.3);
+    c.StrokePaths(shine, light, 0.35);
     EndArea(c, RGB(70, 40, 18), false);
 }
 
@@ -167,26 +174,37 @@ void Trellis(CardCanvas& c)
     c.SetTransform(Affine::Rotate(kPi / 4).Then(Affine::Translate(kCx, kCy)).Then(saved));
     const double step = 8.5, w = 1.7;
     const int n = 8;
+    std::vector<Path> bands, lights;
     auto vertical = [&](int i, double y0, double y1) {
         const double x = i * step;
-        c.FillPathOutlined(Path{{x - w, y0}, {x + w, y0}, {x + w, y1}, {x - w, y1}}, ribbon, edge, 0.35);
-        c.Line({x - w * 0.3, y0 + 0.6}, {x - w * 0.3, y1 - 0.6}, shine, 0.35);
+        bands.push_back({{x - w, y0}, {x + w, y0}, {x + w, y1}, {x - w, y1}});
+        lights.push_back({{x - w * 0.3, y0 + 0.6}, {x - w * 0.3, y1 - 0.6}});
     };
     auto horizontal = [&](int j, double x0, double x1) {
         const double y = j * step;
-        c.FillPathOutlined(Path{{x0, y - w}, {x1, y - w}, {x1, y + w}, {x0, y + w}}, ribbon, edge, 0.35);
-        c.Line({x0 + 0.6, y - w * 0.3}, {x1 - 0.6, y - w * 0.3}, shine, 0.35);
+        bands.push_back({{x0, y - w}, {x1, y - w}, {x1, y + w}, {x0, y + w}});
+        lights.push_back({{x0 + 0.6, y - w * 0.3}, {x1 - 0.6, y - w * 0.3}});
+    };
+    auto flush = [&] {
+        c.FillPathsOutlined(bands, ribbon, edge, 0.35);
+        c.StrokePaths(lights, shine, 0.35);
+        bands.clear();
+        lights.clear();
     };
     for (int i = -n; i <= n; ++i) vertical(i, -n * step, n * step);
+    flush();
     for (int j = -n; j <= n; ++j) horizontal(j, -n * step, n * step);
+    flush();
     // Where a vertical ribbon lies on top, draw that stretch again.
     for (int i = -n; i <= n; ++i)
         for (int j = -n; j <= n; ++j)
             if (((i + j) % 2 + 2) % 2 == 0) vertical(i, j * step - w - 0.8, j * step + w + 0.8);
+    flush();
     // Small studs in the open squares.
+    std::vector<Path> studs;
     for (int i = -n; i < n; ++i)
-        for (int j = -n; j < n; ++j)
-            c.FillPath(Star((i + 0.5) * step, (j + 0.5) * step, 1.3, 0.45, 4), RGB(230, 120, 60));
+        for (int j = -n; j < n; ++j) studs.push_back(Star((i + 0.5) * step, (j + 0.5) * step, 1.3, 0.45, 4));
+    c.FillPaths(studs, RGB(230, 120, 60));
     c.SetTransform(saved);
     EndArea(c, RGB(100, 10, 20), true);
 }
@@ -230,10 +248,13 @@ void NightSky(CardCanvas& c)
     BeginArea(c, top);
     VerticalGradient(c, kY0, kY1, top, low);
     Scatter rnd(56);
+    std::vector<Path> dim, bright;
     for (int i = 0; i < 46; ++i) {
         const double x = rnd.Range(kX0, kX1), y = rnd.Range(kY0, kY1 - 22), s = rnd.Range(0.25, 0.7);
-        c.FillEllipse(x, y, s, s, Mix(RGB(200, 210, 255), kWhite, rnd.Next()));
+        (rnd.Next() < 0.5 ? dim : bright).push_back(EllipsePath(x, y, s, s, 12));
     }
+    c.FillPaths(dim, RGB(190, 200, 240));
+    c.FillPaths(bright, kWhite);
     for (const Pt& p : {Pt{14, 16}, Pt{57, 44}, Pt{22, 52}, Pt{44, 12}, Pt{12, 37}})
         c.FillPath(Star(p.x, p.y, 2.2, 0.6, 4), RGB(255, 246, 200));
     // Glow, then the moon.
@@ -257,31 +278,32 @@ void NightSky(CardCanvas& c)
     EndArea(c, RGB(6, 10, 36), false);
 }
 
-void Daisy(CardCanvas& c, double cx, double cy, double r, COLORREF petal, COLORREF heart)
-{
-    for (int i = 0; i < 10; ++i) {
-        const double a = i * kPi / 5;
-        c.FillPathOutlined(Leaf(cx, cy, r, r * 0.24, a), petal, Mix(petal, RGB(120, 60, 80), 0.35), 0.25);
-    }
-    c.FillEllipseOutlined(cx, cy, r * 0.3, r * 0.3, heart, RGB(190, 120, 20), 0.3);
-}
-
 // 57: daisies on rose.
 void Flowers(CardCanvas& c)
 {
-    const COLORREF bg = RGB(196, 52, 96);
+    const COLORREF bg = RGB(196, 52, 96), petal = RGB(255, 250, 244);
     BeginArea(c, bg);
+    std::vector<Path> leaves, petals, veins, hearts;
+    const double r = 5.2;
     for (int row = -1; row < 8; ++row)
         for (int col = -1; col < 6; ++col) {
             const double x = kX0 + 6 + col * 13 + (row % 2 ? 6.5 : 0), y = kY0 + 6 + row * 13;
-            c.FillPath(Leaf(x + 3, y + 3, 5.5, 1.6, kPi / 4), RGB(60, 140, 70));
-            c.FillPath(Leaf(x - 3, y + 3, 5.0, 1.5, 3 * kPi / 4), RGB(50, 120, 60));
+            leaves.push_back(Leaf(x + 3, y + 3, 5.5, 1.6, kPi / 4));
+            leaves.push_back(Leaf(x - 3, y + 3, 5.0, 1.5, 3 * kPi / 4));
+            for (int i = 0; i < 10; ++i) {
+                const double a = i * kPi / 5;
+                petals.push_back(Leaf(x, y, r, r * 0.24, a));
+                veins.push_back({{x + r * 0.35 * std::cos(a), y + r * 0.35 * std::sin(a)},
+                                 {x + r * 0.8 * std::cos(a), y + r * 0.8 * std::sin(a)}});
+            }
+            hearts.push_back(EllipsePath(x, y, r * 0.3, r * 0.3, 20));
         }
-    for (int row = -1; row < 8; ++row)
-        for (int col = -1; col < 6; ++col) {
-            const double x = kX0 + 6 + col * 13 + (row % 2 ? 6.5 : 0), y = kY0 + 6 + row * 13;
-            Daisy(c, x, y, 5.2, RGB(255, 250, 244), RGB(252, 200, 40));
-        }
+    c.FillPathsOutlined(leaves, RGB(56, 132, 66), RGB(30, 90, 40), 0.25);
+    // The rim of all petals first, so it runs round each flower as a whole.
+    c.StrokePaths(petals, Mix(petal, RGB(120, 60, 80), 0.4), 0.5, true);
+    c.FillPaths(petals, petal);
+    c.StrokePaths(veins, RGB(236, 214, 220), 0.25);
+    c.FillPathsOutlined(hearts, RGB(252, 200, 40), RGB(190, 120, 20), 0.3);
     EndArea(c, RGB(130, 30, 60), true);
 }
 
@@ -325,11 +347,13 @@ void Classic(CardCanvas& c)
                    deep = RGB(12, 34, 100);
     BeginArea(c, bg);
     const double r = 3.6, dy = r * std::sqrt(3.0) / 2;
+    std::vector<Path> rings;
     for (int row = -2; row * dy < 100; ++row)
         for (int col = -2; col * r < 80; ++col) {
             const double x = kX0 + col * r + (row % 2 ? r / 2 : 0), y = kY0 + row * dy;
-            c.StrokePath(EllipsePath(x, y, r, r, 32), line, 0.28, true);
+            rings.push_back(EllipsePath(x, y, r, r, 32));
         }
+    c.StrokePaths(rings, line, 0.28, true);
     // A band inside the edge.
     c.ClipNone();
     const Path band = RoundRectPath(kX0 + 2.4, kY0 + 2.4, kX1 - 2.4, kY1 - 2.4, 1.6);
@@ -496,10 +520,12 @@ void Scallop(CardCanvas& c, double x, double y, double r, COLORREF fill, COLORRE
     p.push_back({x + r * 0.42, y + r * 0.12});
     p.push_back({x + r * 0.22, y});
     c.FillPathOutlined(p, fill, rib, 0.35);
+    std::vector<Path> ribs;
     for (int i = 0; i < lobes; ++i) {
         const double a = kPi + 0.35 + (kPi - 0.7) * (i + 0.5) / lobes;
-        c.Line({x, y - 0.1 * r}, {x + r * 0.95 * std::cos(a), y - 0.2 * r + r * 0.95 * std::sin(a)}, rib, 0.3);
+        ribs.push_back({{x, y - 0.1 * r}, {x + r * 0.95 * std::cos(a), y - 0.2 * r + r * 0.95 * std::sin(a)}});
     }
+    c.StrokePaths(ribs, rib, 0.3);
 }
 
 // 62: scallop shells on sand.
@@ -508,8 +534,9 @@ void Shells(CardCanvas& c)
     const COLORREF sand = RGB(242, 224, 184);
     BeginArea(c, sand);
     Scatter rnd(62);
-    for (int i = 0; i < 160; ++i)
-        c.FillEllipse(rnd.Range(kX0, kX1), rnd.Range(kY0, kY1), 0.3, 0.3, RGB(214, 190, 140));
+    std::vector<Path> grains;
+    for (int i = 0; i < 160; ++i) grains.push_back(EllipsePath(rnd.Range(kX0, kX1), rnd.Range(kY0, kY1), 0.3, 0.3, 8));
+    c.FillPaths(grains, RGB(214, 190, 140));
     const COLORREF fills[] = {RGB(248, 150, 120), RGB(252, 196, 140), RGB(246, 176, 190)};
     const COLORREF ribs[] = {RGB(180, 70, 50), RGB(190, 120, 60), RGB(180, 90, 120)};
     int k = 0;
@@ -639,10 +666,12 @@ void CardHand(CardCanvas& c)
 {
     const COLORREF felt = RGB(20, 110, 56);
     BeginArea(c, felt);
+    std::vector<Path> weave;
     for (int i = -12; i < 24; ++i) {
-        c.Line({kX0 + i * 6.0, kY0}, {kX0 + i * 6.0 + 90, kY0 + 90}, RGB(26, 122, 64), 0.3);
-        c.Line({kX1 - i * 6.0, kY0}, {kX1 - i * 6.0 - 90, kY0 + 90}, RGB(26, 122, 64), 0.3);
+        weave.push_back({{kX0 + i * 6.0, kY0}, {kX0 + i * 6.0 + 90, kY0 + 90}});
+        weave.push_back({{kX1 - i * 6.0, kY0}, {kX1 - i * 6.0 - 90, kY0 + 90}});
     }
+    c.StrokePaths(weave, RGB(26, 122, 64), 0.3);
     for (int i = 4; i >= 1; --i)
         c.FillEllipse(kCx, 52, 24 + i * 2, 30 + i * 2, Mix(felt, RGB(60, 170, 90), 0.08 * (5 - i)));
     MiniCard(c, kClubs, -0.48);
@@ -658,14 +687,16 @@ void Waves(CardCanvas& c)
     const COLORREF bg = RGB(74, 28, 108), gold = RGB(236, 190, 84), light = RGB(130, 70, 170);
     BeginArea(c, bg);
     const double r = 6.4;
+    // Row by row from the top, each row's scales over the one above.
     for (int row = -1; row < 30; ++row)
-        for (int col = -1; col < 7; ++col) {
-            const double x = kX0 + col * r * 2 + (row % 2 ? r : 0), y = kY0 + row * r * 0.5;
-            for (int ring = 0; ring < 4; ++ring) {
-                const double rr = r * (1 - ring * 0.24);
-                const COLORREF fill = ring % 2 ? light : bg;
-                c.FillPathOutlined(EllipsePath(x, y, rr, rr, 40), fill, gold, 0.35);
+        for (int ring = 0; ring < 4; ++ring) {
+            std::vector<Path> scales;
+            const double rr = r * (1 - ring * 0.24);
+            for (int col = -1; col < 7; ++col) {
+                const double x = kX0 + col * r * 2 + (row % 2 ? r : 0), y = kY0 + row * r * 0.5;
+                scales.push_back(EllipsePath(x, y, rr, rr, 40));
             }
+            c.FillPathsOutlined(scales, ring % 2 ? light : bg, gold, 0.35);
         }
     EndArea(c, RGB(44, 14, 70), true);
 }
@@ -675,12 +706,15 @@ void Rings(CardCanvas& c)
 {
     const COLORREF bg = RGB(172, 80, 24), ring = RGB(250, 200, 120), dot = RGB(110, 40, 10);
     BeginArea(c, bg);
+    std::vector<Path> rings, dots;
     for (int row = -1; row < 12; ++row)
         for (int col = -1; col < 8; ++col) {
             const double x = kX0 + 4 + col * 9 + (row % 2 ? 4.5 : 0), y = kY0 + 4 + row * 8;
-            c.StrokePath(EllipsePath(x, y, 3.4, 3.4, 32), ring, 0.8, true);
-            c.FillEllipse(x, y, 1.0, 1.0, dot);
+            rings.push_back(EllipsePath(x, y, 3.4, 3.4, 32));
+            dots.push_back(EllipsePath(x, y, 1.0, 1.0, 16));
         }
+    c.StrokePaths(rings, ring, 0.8, true);
+    c.FillPaths(dots, dot);
     EndArea(c, RGB(110, 40, 10), true);
 }
 

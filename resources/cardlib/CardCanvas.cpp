@@ -1,5 +1,7 @@
 #include "CardCanvas.h"
 
+#include "CardImage.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // Largest card we agree to draw; beyond that the buffers get silly.
-constexpr int kMaxSide = 4096;
+constexpr int kMaxSide = 2048;
 
 int FactorFor(int width, int height)
 {
@@ -54,43 +56,15 @@ private:
     HGDIOBJ old_;
 };
 
-class MemoryDib {
-public:
-    MemoryDib(int w, int h)
-    {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;  // top-down
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        dc_ = CreateCompatibleDC(nullptr);
-        if (!dc_) return;
-        void* bits = nullptr;
-        dib_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (!dib_) return;
-        old_ = SelectObject(dc_, dib_);
-        bits_ = static_cast<DWORD*>(bits);
-    }
-    ~MemoryDib()
-    {
-        if (old_) SelectObject(dc_, old_);
-        if (dib_) DeleteObject(dib_);
-        if (dc_) DeleteDC(dc_);
-    }
-    MemoryDib(const MemoryDib&) = delete;
-    MemoryDib& operator=(const MemoryDib&) = delete;
-
-    HDC Dc() const { return dc_; }
-    DWORD* Bits() const { return bits_; }
-
-private:
-    HDC dc_ = nullptr;
-    HBITMAP dib_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-    DWORD* bits_ = nullptr;
-};
+// Hairlines get a cosmetic pen: Wine draws one-pixel geometric pens some
+// hundred times slower, and at that width the caps make no difference.
+HPEN MakePen(COLORREF color, double width)
+{
+    const long w = std::lround(width);
+    if (w <= 1) return CreatePen(PS_SOLID, 1, color);
+    LOGBRUSH lb = {BS_SOLID, color, 0};
+    return ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, DWORD(w), &lb, 0, nullptr);
+}
 
 }  // namespace
 
@@ -212,28 +186,48 @@ std::vector<POINT> CardCanvas::ToDevice(const Path& path) const
 
 double CardCanvas::PenScale() const { return (sx_ + sy_) / 2; }
 
-void CardCanvas::Polygon(const Path& path, COLORREF fill, bool filled, COLORREF line, double lineWidth, bool closed)
+void CardCanvas::Polygons(const std::vector<Path>& paths, COLORREF fill, bool filled, COLORREF line,
+                          double lineWidth, bool closed)
 {
-    if (!Ok() || path.size() < 2) return;
-    const std::vector<POINT> pts = ToDevice(path);
+    if (!Ok()) return;
+    std::vector<POINT> pts;
+    std::vector<INT> counts;
+    for (const Path& path : paths) {
+        if (path.size() < 2) continue;
+        for (const Pt& p : path) pts.push_back(ToDevice(p));
+        size_t n = path.size();
+        if (!filled && closed) {
+            pts.push_back(ToDevice(path.front()));
+            ++n;
+        }
+        counts.push_back(INT(n));
+    }
+    if (counts.empty()) return;
     const bool outlined = lineWidth > 0;
 
-    LOGBRUSH lb = {BS_SOLID, line, 0};
-    const DWORD width = DWORD(std::max(1L, std::lround(lineWidth * PenScale())));
-    GdiObject pen(outlined ? ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, width, &lb, 0,
-                                          nullptr)
-                           : nullptr);
-    GdiObject brush(filled ? CreateSolidBrush(fill) : nullptr);
-    Selection usePen(dc_, outlined ? pen.Get() : GetStockObject(NULL_PEN));
-    Selection useBrush(dc_, filled ? brush.Get() : GetStockObject(NULL_BRUSH));
-    if (filled)
-        ::Polygon(dc_, pts.data(), int(pts.size()));
-    else if (closed) {
-        std::vector<POINT> ring = pts;
-        ring.push_back(pts.front());
-        ::Polyline(dc_, ring.data(), int(ring.size()));
-    } else
-        ::Polyline(dc_, pts.data(), int(pts.size()));
+    if (filled) {
+        GdiObject brush(CreateSolidBrush(fill));
+        Selection usePen(dc_, GetStockObject(NULL_PEN));
+        Selection useBrush(dc_, brush.Get());
+        ::PolyPolygon(dc_, pts.data(), counts.data(), int(counts.size()));
+    }
+    if (!outlined) return;
+    // Outlines one by one: Wine unites the strokes of a wide PolyPolyline
+    // into one region, which gets very slow with many of them.
+    GdiObject pen(MakePen(line, lineWidth * PenScale()));
+    Selection usePen(dc_, pen.Get());
+    const POINT* at = pts.data();
+    for (size_t i = 0; i < counts.size(); ++i) {
+        const size_t n = size_t(counts[i]);
+        if (filled) {
+            std::vector<POINT> ring(at, at + n);
+            ring.push_back(at[0]);
+            ::Polyline(dc_, ring.data(), int(ring.size()));
+        } else {
+            ::Polyline(dc_, at, int(n));  // already closed when asked
+        }
+        at += n;
+    }
 }
 
 void CardCanvas::Clear(COLORREF color)
@@ -243,16 +237,28 @@ void CardCanvas::Clear(COLORREF color)
     std::fill(bits_, bits_ + size_t(devW_) * devH_, ToPixel(color));
 }
 
-void CardCanvas::FillPath(const Path& path, COLORREF fill) { Polygon(path, fill, true, 0, 0, true); }
+void CardCanvas::FillPath(const Path& path, COLORREF fill) { Polygons({path}, fill, true, 0, 0, true); }
 
 void CardCanvas::FillPathOutlined(const Path& path, COLORREF fill, COLORREF line, double lineWidth)
 {
-    Polygon(path, fill, true, line, lineWidth, true);
+    Polygons({path}, fill, true, line, lineWidth, true);
 }
 
 void CardCanvas::StrokePath(const Path& path, COLORREF line, double lineWidth, bool closed)
 {
-    Polygon(path, 0, false, line, lineWidth, closed);
+    Polygons({path}, 0, false, line, lineWidth, closed);
+}
+
+void CardCanvas::FillPaths(const std::vector<Path>& paths, COLORREF fill) { Polygons(paths, fill, true, 0, 0, true); }
+
+void CardCanvas::FillPathsOutlined(const std::vector<Path>& paths, COLORREF fill, COLORREF line, double lineWidth)
+{
+    Polygons(paths, fill, true, line, lineWidth, true);
+}
+
+void CardCanvas::StrokePaths(const std::vector<Path>& paths, COLORREF line, double lineWidth, bool closed)
+{
+    Polygons(paths, 0, false, line, lineWidth, closed);
 }
 
 void CardCanvas::Line(Pt a, Pt b, COLORREF line, double lineWidth) { StrokePath(Path{a, b}, line, lineWidth); }
@@ -367,20 +373,13 @@ void CardCanvas::RotateCopy(double x0, double y0, double x1, double y1)
     }
 }
 
-bool CardCanvas::Present(HDC dest, int x, int y, bool invert)
+std::unique_ptr<CardImage> CardCanvas::Resolve()
 {
-    if (!Ok() || !dest) return false;
+    if (!Ok()) return nullptr;
     GdiFlush();
-    MemoryDib out(width_, height_);
-    if (!out.Bits()) return false;
-    DWORD* o = out.Bits();
-    if (!BitBlt(out.Dc(), 0, 0, width_, height_, dest, x, y, SRCCOPY)) {
-        GdiFlush();
-        std::fill(o, o + size_t(width_) * height_, 0xFFFFFFu);
-    }
-    GdiFlush();
+    auto image = std::make_unique<CardImage>(width_, height_, factor_ * factor_);
 
-    // Which supersampled pixels of each row lie on the card.
+    // Which supersampled pixels of row j lie on the card.
     const double r = kCornerRadius;
     auto span = [&](int j, int& i0, int& i1) {
         const double v = (j + 0.5) / sy_;
@@ -394,59 +393,29 @@ bool CardCanvas::Present(HDC dest, int x, int y, bool invert)
             const double dx = dy >= r ? 0 : std::sqrt(r * r - dy * dy);
             left = r - dx;
             right = kCardW - r + dx;
-            if (dy >= r) right = left;  // off the card
         }
         i0 = std::max(0, int(std::ceil(left * sx_ - 0.5)));
         i1 = std::min(devW_ - 1, int(std::floor(right * sx_ - 0.5)));
     };
 
-    const int f = factor_, area = f * f;
-    std::vector<unsigned> sr(width_), sg(width_), sb(width_), cnt(width_);
-    std::vector<int> first(height_, width_), last(height_, -1);
+    const int f = factor_;
     for (int Y = 0; Y < height_; ++Y) {
-        std::fill(sr.begin(), sr.end(), 0u);
-        std::fill(sg.begin(), sg.end(), 0u);
-        std::fill(sb.begin(), sb.end(), 0u);
-        std::fill(cnt.begin(), cnt.end(), 0u);
+        CardImage::Sample* out = image->Row(Y);
         for (int j = Y * f; j < Y * f + f; ++j) {
             int i0, i1;
             span(j, i0, i1);
             const DWORD* row = bits_ + size_t(j) * devW_;
             for (int i = i0; i <= i1; ++i) {
-                DWORD p = row[i];
-                if (invert) p = ~p & 0xFFFFFFu;
-                const int X = i / f;
-                sr[X] += (p >> 16) & 0xFF;
-                sg[X] += (p >> 8) & 0xFF;
-                sb[X] += p & 0xFF;
-                ++cnt[X];
+                const DWORD p = row[i];
+                CardImage::Sample& s = out[i / f];
+                s.r = uint16_t(s.r + ((p >> 16) & 0xFF));
+                s.g = uint16_t(s.g + ((p >> 8) & 0xFF));
+                s.b = uint16_t(s.b + (p & 0xFF));
+                ++s.count;
             }
         }
-        DWORD* orow = o + size_t(Y) * width_;
-        for (int X = 0; X < width_; ++X) {
-            if (!cnt[X]) continue;
-            const unsigned rest = area - cnt[X];
-            const DWORD bg = orow[X];
-            const unsigned R = (sr[X] + ((bg >> 16) & 0xFF) * rest + area / 2) / area;
-            const unsigned G = (sg[X] + ((bg >> 8) & 0xFF) * rest + area / 2) / area;
-            const unsigned B = (sb[X] + (bg & 0xFF) * rest + area / 2) / area;
-            orow[X] = (R << 16) | (G << 8) | B;
-            first[Y] = std::min(first[Y], X);
-            last[Y] = X;
-        }
     }
-
-    // Write back only what the card covers, grouping rows of equal extent.
-    bool ok = true;
-    for (int Y = 0; Y < height_;) {
-        int Y1 = Y + 1;
-        while (Y1 < height_ && first[Y1] == first[Y] && last[Y1] == last[Y]) ++Y1;
-        if (last[Y] >= first[Y])
-            ok = BitBlt(dest, x + first[Y], y + Y, last[Y] - first[Y] + 1, Y1 - Y, out.Dc(), first[Y], Y, SRCCOPY) &&
-                 ok;
-        Y = Y1;
-    }
-    return ok;
+    return image;
 }
 
 }  // namespace CardArt

@@ -1,16 +1,18 @@
 // A supersampled drawing surface for one card. Everything is drawn in card
 // units (a card is 71 x 96 units whatever its pixel size) into a private
-// DIB several times larger than the card, then averaged down and blended
-// over the caller's pixels so edges are smooth and the rounded corners keep
-// what was underneath. The caller's device context is only read from and
-// written to with BitBlt, so nothing of its state changes.
+// DIB several times larger than the card, then averaged down into a
+// CardImage, so edges come out smooth. The caller's device context is never
+// drawn on directly.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 namespace CardArt {
+
+class CardImage;
 
 constexpr double kCardW = 71.0;
 constexpr double kCardH = 96.0;
@@ -60,6 +62,10 @@ public:
     void FillPathOutlined(const Path& path, COLORREF fill, COLORREF line, double lineWidth);
     void StrokePath(const Path& path, COLORREF line, double lineWidth, bool closed = false);
     void Line(Pt a, Pt b, COLORREF line, double lineWidth);
+    // Many shapes of one colour in one go; filled shapes that overlap merge.
+    void FillPaths(const std::vector<Path>& paths, COLORREF fill);
+    void FillPathsOutlined(const std::vector<Path>& paths, COLORREF fill, COLORREF line, double lineWidth);
+    void StrokePaths(const std::vector<Path>& paths, COLORREF line, double lineWidth, bool closed = false);
     void FillEllipse(double cx, double cy, double rx, double ry, COLORREF fill);
     void FillEllipseOutlined(double cx, double cy, double rx, double ry, COLORREF fill, COLORREF line,
                              double lineWidth);
@@ -81,14 +87,15 @@ public:
     // about the card's centre, as the lower halves of real cards are printed.
     void RotateCopy(double x0, double y0, double x1, double y1);
 
-    // Averages down, optionally inverts, and blends the card over the
-    // destination at (x, y); only pixels the card covers are written.
-    bool Present(HDC dest, int x, int y, bool invert);
+    // Averages the drawing down to the card's pixels, keeping only what lies
+    // inside its rounded outline. Null when the canvas could not be made.
+    std::unique_ptr<CardImage> Resolve();
 
 private:
     POINT ToDevice(Pt p) const;
     std::vector<POINT> ToDevice(const Path& path) const;
-    void Polygon(const Path& path, COLORREF fill, bool filled, COLORREF line, double lineWidth, bool closed);
+    void Polygons(const std::vector<Path>& paths, COLORREF fill, bool filled, COLORREF line, double lineWidth,
+                  bool closed);
     double PenScale() const;
 
     int width_ = 0;   // output pixels

@@ -8,7 +8,7 @@ namespace CardArt {
 namespace {
 
 constexpr COLORREF kCardWhite = RGB(255, 255, 255);
-constexpr COLORREF kRim = RGB(60, 60, 66);
+constexpr COLORREF kRim = RGB(84, 84, 92);
 
 // Where the corner index sits, and the box that is copied upside down into
 // the opposite corner.
