@@ -314,30 +314,39 @@ TEST_CASE("drawing leaves the caller's device context as it was")
     lib.term();
 }
 
-TEST_CASE("the library draws without cdtInit and after cdtTerm")
+TEST_CASE("the library draws the same without cdtInit, while initialised and after cdtTerm")
 {
     EmbeddedCardLib lib;
     REQUIRE(lib.Loaded());
     PixelSurface s(kW, kH, kFelt);
-    CHECK(lib.draw(s.dc, 0, 0, 0, 0, 0));
+    auto picture = [&](int card, int mode) {
+        s.Fill(kFelt);
+        REQUIRE(lib.draw(s.dc, 0, 0, card, mode, 0));
+        return s.Hash(0, 0, kW, kH);
+    };
+    const uint64_t ace = picture(0, 0), back = picture(59, 1), lit = picture(44, 2);
     CHECK(s.At(kW / 2, kH / 2) != kFelt);
+
     int w = 0, h = 0;
     REQUIRE(lib.init(&w, &h));
     REQUIRE(lib.init(&w, &h));  // a second client
+    for (int again = 0; again < 2; ++again) {  // drawn, then from the cache
+        CHECK(picture(0, 0) == ace);
+        CHECK(picture(59, 1) == back);
+        CHECK(picture(44, 2) == lit);
+    }
+    lib.term();  // the other client still holds it
+    CHECK(picture(59, 1) == back);
     lib.term();
-    CHECK(lib.draw(s.dc, 0, 0, 59, 1, 0));
-    lib.term();
-    s.Fill(kFelt);
-    CHECK(lib.draw(s.dc, 0, 0, 51, 0, 0));
-    CHECK(s.At(kW / 2, kH / 2) != kFelt);
+    CHECK(picture(0, 0) == ace);
+    lib.term();  // one too many does no harm
+    CHECK(picture(44, 2) == lit);
 }
 
 TEST_CASE("repeated drawing does not leak GDI objects")
 {
     EmbeddedCardLib lib;
     REQUIRE(lib.Loaded());
-    int w = 0, h = 0;
-    REQUIRE(lib.init(&w, &h));
     PixelSurface s(kW, kH, kFelt);
     auto drawAll = [&] {
         for (int card = 0; card < 52; ++card) {
@@ -347,11 +356,19 @@ TEST_CASE("repeated drawing does not leak GDI objects")
         for (int back : AllBackDesigns()) lib.drawExt(s.dc, 0, 0, 50, 70, back, 1, 0);
         lib.draw(s.dc, 0, 0, 66, 1, 0);
     };
-    drawAll();  // anything made once on first use is made now
+
+    // Without cdtInit every call draws from scratch.
+    drawAll();  // anything the system makes once on first use is made now
     const DWORD before = CountGdiObjects();
     REQUIRE(before > 0);
-    for (int round = 0; round < 5; ++round) drawAll();
+    for (int round = 0; round < 3; ++round) drawAll();
+    CHECK(CountGdiObjects() == before);
+
+    // With it, cards come from the cache after the first time.
+    int w = 0, h = 0;
+    REQUIRE(lib.init(&w, &h));
+    for (int round = 0; round < 3; ++round) drawAll();
     CHECK(CountGdiObjects() == before);
     lib.term();
-    CHECK(CountGdiObjects() <= before);
+    CHECK(CountGdiObjects() == before);
 }
