@@ -1,6 +1,9 @@
 #include "lib/LwHTML2RTF.h"
 
+#include "lib/LwHandle.h"
 #include "lib/LwHelpers.h"
+
+#include <richedit.h>
 
 #include <cstdint>
 #include <vector>
@@ -528,6 +531,121 @@ std::wstring HtmlToRtf::Convert()
 std::wstring ConvertHtmlToRtf(std::wstring_view html, bool keepTags)
 {
     return HtmlToRtf(html, keepTags).Convert();
+}
+
+namespace {
+
+const std::vector<LwRichEditLibrary>& DefaultRichEditLibraries()
+{
+    static const std::vector<LwRichEditLibrary> kLibraries = {
+        {L"Msftedit.dll", L"RICHEDIT50W"},
+        {L"Riched20.dll", L"RichEdit20W"},
+        {L"Riched32.dll", L"RICHEDIT"},
+    };
+    return kLibraries;
+}
+
+// System libraries come from the system folder only: a file of the same
+// name in the current or the program's folder is never mapped.
+HMODULE LoadSystemLibrary(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH + 1] = {};
+    UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return nullptr;
+    std::wstring path(folder, length);
+    AppendCharIfMissing(path, L'\\');
+    path += name;
+    return LoadLibraryW(path.c_str());
+}
+
+} // namespace
+
+struct LwHTML2RTF::Impl {
+    LwModule library;
+    std::wstring rtf;
+    std::size_t readPosition = 0;
+    std::wstring windowClass;
+    bool keepTags = false;
+};
+
+LwHTML2RTF::LwHTML2RTF(bool keepTags) : LwHTML2RTF(keepTags, DefaultRichEditLibraries()) {}
+
+LwHTML2RTF::LwHTML2RTF(bool keepTags, const std::vector<LwRichEditLibrary>& candidates)
+    : impl_(std::make_unique<Impl>())
+{
+    impl_->keepTags = keepTags;
+    for (const LwRichEditLibrary& candidate : candidates) {
+        impl_->library.Reset(LoadSystemLibrary(candidate.library));
+        if (impl_->library) {
+            impl_->windowClass = candidate.windowClass;
+            break;
+        }
+    }
+}
+
+LwHTML2RTF::~LwHTML2RTF()
+{
+    // The control's code lives in the library: the window goes first.
+    ReleaseWindow();
+}
+
+bool LwHTML2RTF::Create(HWND parent, int id)
+{
+    return Create(parent, id, 0, 0, 0, 0);
+}
+
+bool LwHTML2RTF::Create(HWND parent, int id, int x, int y, int width, int height)
+{
+    if (impl_->windowClass.empty())
+        return false;
+    const DWORD style =
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_SUNKEN | ES_READONLY | ES_AUTOVSCROLL | ES_MULTILINE;
+    if (!CreateControl(impl_->windowClass.c_str(), style, 0, parent, id, x, y, width, height))
+        return false;
+    // The default limit of 32767 characters would cut a long page short.
+    SendMessageW(GetHwnd(), EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    return true;
+}
+
+void LwHTML2RTF::SetText(const wchar_t* html)
+{
+    HWND window = GetHwnd();
+    if (!window)
+        return;
+    impl_->readPosition = 0;
+    impl_->rtf = ConvertHtmlToRtf(html ? std::wstring_view(html) : std::wstring_view(), impl_->keepTags);
+    EDITSTREAM stream = {};
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(impl_.get());
+    stream.pfnCallback = &LwHTML2RTF::RtfStreamCallback;
+    SendMessageW(window, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+}
+
+void LwHTML2RTF::SetTextString(const std::wstring& html)
+{
+    SetText(html.c_str());
+}
+
+const std::wstring& LwHTML2RTF::GetWindowClass() const
+{
+    return impl_->windowClass;
+}
+
+// The cookie is the view's data: the text and the read position together.
+DWORD CALLBACK LwHTML2RTF::RtfStreamCallback(DWORD_PTR cookie, LPBYTE buffer, LONG count, LONG* done)
+{
+    if (!buffer || !done)
+        return 0;
+    *done = 0;
+    auto* data = reinterpret_cast<Impl*>(cookie);
+    if (!data || count <= 0)
+        return 0;
+    const std::wstring& rtf = data->rtf;
+    std::size_t n = 0;
+    while (n < static_cast<std::size_t>(count) && data->readPosition < rtf.size())
+        buffer[n++] = static_cast<BYTE>(rtf[data->readPosition++] & 0xFF);
+    *done = static_cast<LONG>(n);
+    return 0;
 }
 
 } // namespace LwLibrary

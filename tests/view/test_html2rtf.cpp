@@ -1,5 +1,7 @@
 #include <doctest/doctest.h>
 
+#include "support/WideText.h"
+
 #include "lib/LwHTML2RTF.h"
 
 #include <string>
