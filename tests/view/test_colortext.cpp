@@ -2,6 +2,7 @@
 
 #include "lib/LwColorText.h"
 #include "lib/LwHandle.h"
+#include "support/GuiHarness.h"
 #include "support/WideText.h"
 
 #include <windows.h>
@@ -255,17 +256,9 @@ TEST_CASE("colour text: painting a DC")
 
 TEST_CASE("colour text: the control keeps its text and reports success")
 {
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = L"VantrelColorTextHost";
-    RegisterClassW(&wc);
-    HWND host = CreateWindowExW(0, wc.lpszClassName, L"host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200, nullptr, nullptr,
-                                wc.hInstance, nullptr);
-    REQUIRE(host != nullptr);
-    HWND control = CreateWindowExW(0, L"Static", L"<body>first</body>", WS_CHILD | WS_VISIBLE, 10, 10, 300, 60, host,
-                                   nullptr, wc.hInstance, nullptr);
+    TestSupport::TestWindow host(400, 200);
+    HWND control = CreateWindowExW(0, L"Static", L"<body>first</body>", WS_CHILD | WS_VISIBLE, 10, 10, 300, 60,
+                                   host.Get(), nullptr, GetModuleHandleW(nullptr), nullptr);
     REQUIRE(control != nullptr);
     LwColorText::Install(control);
     LwColorText::Install(control); // twice is harmless
@@ -277,6 +270,4 @@ TEST_CASE("colour text: the control keeps its text and reports success")
     GetWindowTextW(control, back, 128);
     CHECK(std::wstring(back) == text);
     CHECK((GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0); // redraw is switched back on
-
-    DestroyWindow(host);
 }
