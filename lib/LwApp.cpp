@@ -32,6 +32,29 @@ std::wstring AskGrowing(Fn ask)
     return std::wstring(buffer.data(), length);
 }
 
+// The running program's own file; empty when it cannot be had.
+std::wstring ProgramPath()
+{
+    for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
+        std::vector<wchar_t> buffer(size);
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), size);
+        if (n == 0)
+            return {};
+        if (n < size) // a cut name fills the whole buffer
+            return std::wstring(buffer.data(), n);
+    }
+    return {};
+}
+
+std::wstring TempPath()
+{
+    std::wstring path = AskGrowing([](DWORD size, wchar_t* buffer) { return GetTempPathW(size, buffer); });
+    if (path.empty())
+        path = L"C:\\";
+    AppendCharIfMissing(path, L'\\');
+    return path;
+}
+
 } // namespace
 
 struct LwApp::Impl {
@@ -59,6 +82,9 @@ struct LwApp::Impl {
 
 const wchar_t* LwApp::Impl::String(UINT id) const
 {
+    // String ids are 16 bits; a larger one would wrap onto another bundle.
+    if (id > 0xFFFF)
+        return kEmpty;
     const WORD bundle = static_cast<WORD>(id / 16 + 1);
     const UINT entry = id % 16;
     HRSRC found = FindResourceW(resourceModule, MAKEINTRESOURCEW(bundle), reinterpret_cast<LPCWSTR>(RT_STRING));
@@ -151,12 +177,7 @@ const wchar_t* LwApp::Impl::DataFolder(int folderId, const std::wstring& fallbac
 {
     if (ShellFolder(folderId, productName, out))
         return out.c_str();
-    std::wstring temp;
-    wchar_t buffer[MAX_PATH + 2] = {};
-    const DWORD length = GetTempPathW(MAX_PATH + 1, buffer);
-    temp = (length == 0 || length > MAX_PATH) ? std::wstring(L"C:\\") : std::wstring(buffer, length);
-    AppendCharIfMissing(temp, L'\\');
-    out = temp + fallbackName;
+    out = TempPath() + fallbackName;
     CreateFolderTree(out, false);
     out += L'\\';
     return out.c_str();
@@ -175,9 +196,9 @@ LwApp::LwApp(UINT productNameId, UINT makerNameId, UINT displayNameId, HWND main
         impl_->getFolderPath = reinterpret_cast<LwShellFolderFn>(reinterpret_cast<void*>(
             GetProcAddress(impl_->shellFolderLibrary.Get(), "SHGetFolderPathW")));
     impl_->ReadNames();
-    wchar_t path[MAX_PATH + 1] = {};
-    if (GetModuleFileNameW(nullptr, path, MAX_PATH))
-        impl_->LoadVersionBlock(path);
+    const std::wstring path = ProgramPath();
+    if (!path.empty())
+        impl_->LoadVersionBlock(path.c_str());
 }
 
 LwApp::~LwApp() = default;
@@ -189,6 +210,8 @@ const wchar_t* LwApp::GetResString(UINT id) const
 
 bool LwApp::OpenModule(const wchar_t* path)
 {
+    if (!path)
+        return false;
     const wchar_t* dot = nullptr;
     for (const wchar_t* p = path; *p; ++p) {
         if (*p == L'.')
@@ -243,8 +266,9 @@ bool LwApp::GetVersionString(const wchar_t* key, std::wstring& out) const
     UINT length = 0;
     if (!VerQueryValueW(impl_->versionBlock.data(), query.str().c_str(), &value, &length) || !value)
         return false;
+    // The length counts units; 0 must not read as "no limit".
     const auto* text = static_cast<const wchar_t*>(value);
-    out.assign(text, StrLenBounded(text, length));
+    out.assign(text, length ? StrLenBounded(text, length) : 0);
     return true;
 }
 
@@ -319,15 +343,7 @@ const wchar_t* LwApp::GetCommonDataFolder(std::wstring& out) const
 
 const wchar_t* LwApp::GetProgramFolder(std::wstring& out) const
 {
-    std::wstring path;
-    for (DWORD size = MAX_PATH; size <= 32768 && path.empty(); size *= 2) {
-        std::vector<wchar_t> buffer(size);
-        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), size);
-        if (n == 0)
-            break;
-        if (n < size) // a cut name fills the whole buffer
-            path.assign(buffer.data(), n);
-    }
+    std::wstring path = ProgramPath();
     const std::size_t slash = path.find_last_of(L'\\');
     if (!path.empty() && slash != std::wstring::npos) {
         out = path.substr(0, slash + 1);
@@ -344,10 +360,7 @@ const wchar_t* LwApp::GetProgramFolder(std::wstring& out) const
 
 const wchar_t* LwApp::GetTempFolder(std::wstring& out) const
 {
-    out = AskGrowing([](DWORD size, wchar_t* buffer) { return GetTempPathW(size, buffer); });
-    if (out.empty())
-        out = L"C:\\";
-    AppendCharIfMissing(out, L'\\');
+    out = TempPath();
     return out.c_str();
 }
 

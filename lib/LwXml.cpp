@@ -2,6 +2,7 @@
 
 #include "lib/LwFile.h"
 #include "lib/LwHelpers.h"
+#include "lib/LwRijndael.h"
 
 #include <limits>
 
@@ -152,6 +153,13 @@ void LwXml::WriteByteList(const wchar_t* name, const std::vector<std::uint8_t>& 
     impl_->Value(name, joined);
 }
 
+void LwXml::WritePassword(const wchar_t* name, const std::wstring& password, const std::vector<std::uint8_t>& key)
+{
+    const std::vector<std::uint8_t> bytes = EncipherPassword(password, key);
+    if (!bytes.empty())
+        WriteByteList(name, bytes);
+}
+
 const std::wstring& LwXml::GetOutputText() const
 {
     return impl_->output;
@@ -160,6 +168,43 @@ const std::wstring& LwXml::GetOutputText() const
 bool LwXml::SaveFile(const wchar_t* path)
 {
     return SaveFileReplacing(path, impl_->output.data(), impl_->output.size() * sizeof(wchar_t));
+}
+
+bool LwXml::SaveFileEnciphered(const wchar_t* path, const std::vector<std::uint8_t>& key)
+{
+    LwRijndael cipher(key);
+    if (!cipher.IsValid())
+        return false;
+    const std::wstring& text = impl_->output;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() * 2 + 16);
+    for (wchar_t unit : text) {
+        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>((unit >> 8) & 0xFF));
+    }
+    cipher.EncryptCbc(bytes, bytes);
+    return SaveFileReplacing(path, bytes.data(), bytes.size());
+}
+
+void LwXml::DecipherText(const std::vector<std::uint8_t>& key)
+{
+    Impl& d = *impl_;
+    d.position = 0;
+    d.endTag = d.selfClosing = false;
+    LwRijndael cipher(key);
+    if (!cipher.IsValid()) {
+        d.text.clear();
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(d.text.size() * 2 + 16);
+    for (wchar_t unit : d.text) {
+        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>((unit >> 8) & 0xFF));
+    }
+    cipher.DecryptCbc(bytes, bytes);
+    for (std::size_t i = 0; i < d.text.size(); ++i)
+        d.text[i] = static_cast<wchar_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
 }
 
 bool LwXml::LoadFile(const wchar_t* path)
@@ -349,6 +394,13 @@ void LwXml::ReadByteList(wchar_t* raw, std::uint8_t max, std::vector<std::uint8_
             value = max;
         out.push_back(value);
     }
+}
+
+std::wstring LwXml::ReadPassword(wchar_t* raw, const std::vector<std::uint8_t>& key)
+{
+    std::vector<std::uint8_t> bytes;
+    ReadByteList(raw, 255, bytes);
+    return DecipherPassword(bytes, key);
 }
 
 } // namespace LwLibrary

@@ -28,14 +28,22 @@ public:
     void WriteByte(const wchar_t* name, std::uint8_t value);
     void WriteIntList(const wchar_t* name, const std::vector<std::int32_t>& values);
     void WriteByteList(const wchar_t* name, const std::vector<std::uint8_t>& values);
+    // The stored password as its enciphered byte list; an empty password
+    // writes no element at all.
+    void WritePassword(const wchar_t* name, const std::wstring& password, const std::vector<std::uint8_t>& key);
     const std::wstring& GetOutputText() const;
 
     // Files. Saving replaces the file only once the whole new text is written.
     bool SaveFile(const wchar_t* path);
+    // The text zero-padded to whole blocks, AES-CBC with a zero vector, no
+    // header. False, and nothing written, for a key not of 16, 24 or 32 bytes.
     bool SaveFileEnciphered(const wchar_t* path, const std::vector<std::uint8_t>& key);
     bool LoadFile(const wchar_t* path);
     // Takes a document that did not come from a file (a download, say).
     void LoadText(const wchar_t* text, std::size_t length);
+    // Deciphers the loaded text in place, keeping its length (the padding
+    // reads as NUL units after the last tag). The result is untrusted text
+    // like any file; a refused key leaves an empty document.
     void DecipherText(const std::vector<std::uint8_t>& key);
 
     // Reading.
@@ -49,6 +57,8 @@ public:
     static std::uint32_t ReadUIntClamped(const wchar_t* raw, std::uint32_t max, std::uint32_t min);
     static void ReadIntList(wchar_t* raw, std::vector<std::int32_t>& out);
     static void ReadByteList(wchar_t* raw, std::uint8_t max, std::vector<std::uint8_t>& out);
+    // The text of a value written by WritePassword ("" when it cannot be read).
+    static std::wstring ReadPassword(wchar_t* raw, const std::vector<std::uint8_t>& key);
 
 private:
     struct Impl;

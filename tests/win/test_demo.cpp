@@ -85,4 +85,5 @@ TEST_CASE("The main window's toolbar and status bar, shown")
     const std::string shot = TakeScreenshot("win_demo");
     CHECK_FALSE(shot.empty());
     std::printf("screenshot: %s\n", shot.c_str());
+    main.SetHandler(nullptr); // the handler's objects go before the window
 }

@@ -1,3 +1,4 @@
+// ctest: RESOURCE_LOCK desktop
 // The GUI harness itself: dialogs opened by product code are answered by the
 // test's queue, and what they showed is recorded.
 #include <doctest/doctest.h>

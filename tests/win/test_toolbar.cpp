@@ -1,3 +1,4 @@
+// ctest: RESOURCE_LOCK desktop
 // The toolbar: layout bytes in and out, the empty toolbar, images, tooltips
 // and the Customize dialog's texts.
 #include <doctest/doctest.h>
@@ -73,6 +74,8 @@ struct ToolbarFixture {
         for (int i = 0; i < kButtonCount; ++i)
             toolbar.AddButton(i, kButtons[i].command, kButtons[i].enabled);
     }
+
+    ~ToolbarFixture() { main.SetHandler(nullptr); }
 
     ToolbarLayout Layout() const
     {

@@ -17,7 +17,8 @@ using namespace TestSupport;
 namespace {
 
 // A control whose own procedure records every message it sees. Its record
-// lives in the window's extra bytes, so its user data stays free.
+// lives in the window's extra bytes, so its user data stays free; declare it
+// before the parent window, so that it outlives the control.
 const wchar_t kRecorderClass[] = L"VantrelTestRecorder";
 
 struct Recorder {
@@ -86,8 +87,8 @@ LONG_PTR UserDataOf(HWND window)
 
 TEST_CASE("Deleting a wrapper gives an adopted control its procedure and user data back")
 {
-    TestWindow parent;
     Recorder recorder;
+    TestWindow parent;
     HWND control = MakeRecorder(parent.Get(), recorder);
     const LONG_PTR original = ProcOf(control);
     {
@@ -123,8 +124,8 @@ TEST_CASE("A created control destroyed with its parent leaves the wrapper withou
 
 TEST_CASE("Attach stacks windows and Detach resumes them in reverse order")
 {
-    TestWindow parent;
     Recorder first, second;
+    TestWindow parent;
     HWND a = MakeRecorder(parent.Get(), first, 101);
     HWND b = CreateWindowExW(0, L"Static", L"b", WS_CHILD, 0, 0, 10, 10, parent.Get(), nullptr, nullptr, nullptr);
     HWND c = MakeRecorder(parent.Get(), second, 103);
@@ -165,6 +166,23 @@ TEST_CASE("Attach stacks windows and Detach resumes them in reverse order")
     CHECK(UserDataOf(a) == 0);
 }
 
+TEST_CASE("A window destroyed while it waits on the stack is forgotten there too")
+{
+    Recorder first, second;
+    TestWindow parent;
+    HWND a = MakeRecorder(parent.Get(), first, 101);
+    HWND b = MakeRecorder(parent.Get(), second, 102);
+    RecorderWrapper wrapper;
+    wrapper.Attach(a);
+    wrapper.Attach(b);
+    DestroyWindow(a);
+    CHECK(first.Count(WM_DESTROY) == 1);
+    CHECK(wrapper.GetHwnd() == b);
+    wrapper.Detach();
+    CHECK(wrapper.GetHwnd() == nullptr); // not the dead handle of a
+    CHECK(UserDataOf(b) == 0);
+}
+
 TEST_CASE("A window that already carries user data is not subclassed")
 {
     TestWindow parent;
@@ -184,8 +202,8 @@ TEST_CASE("A window that already carries user data is not subclassed")
 
 TEST_CASE("Messages no handler takes reach the control's own procedure")
 {
-    TestWindow parent;
     Recorder recorder;
+    TestWindow parent;
     HWND control = MakeRecorder(parent.Get(), recorder);
     RecorderWrapper wrapper;
     wrapper.Attach(control);
@@ -221,8 +239,8 @@ TEST_CASE("Messages no handler takes reach the control's own procedure")
 
 TEST_CASE("Handlers take their messages; an exception stays inside the procedure")
 {
-    TestWindow parent;
     Recorder recorder;
+    TestWindow parent;
     HWND control = MakeRecorder(parent.Get(), recorder);
     RecorderWrapper wrapper;
     wrapper.Attach(control);
@@ -254,8 +272,8 @@ TEST_CASE("Handlers take their messages; an exception stays inside the procedure
 
 TEST_CASE("SetWindowPos keeps what negative values leave alone")
 {
-    TestWindow parent;
     Recorder recorder;
+    TestWindow parent;
     RecorderWrapper wrapper(&recorder);
     REQUIRE(wrapper.Create(parent.Get(), 5));
     ::SetWindowPos(wrapper.GetHwnd(), nullptr, 20, 30, 40, 20, SWP_NOZORDER);
