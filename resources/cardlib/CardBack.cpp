@@ -684,19 +684,20 @@ void CardHand(CardCanvas& c)
 // 67: wave scales in purple and gold.
 void Waves(CardCanvas& c)
 {
-    const COLORREF bg = RGB(74, 28, 108), gold = RGB(236, 190, 84), light = RGB(130, 70, 170);
-    BeginArea(c, bg);
-    const double r = 6.4;
+    const COLORREF deep = RGB(70, 26, 104), gold = RGB(238, 194, 90), light = RGB(132, 70, 176);
+    BeginArea(c, deep);
+    const double r = 8.0;
+    const COLORREF fills[] = {deep, light, deep, gold};
     // Row by row from the top, each row's scales over the one above.
-    for (int row = -1; row < 30; ++row)
+    for (int row = -1; row < 26; ++row)
         for (int ring = 0; ring < 4; ++ring) {
             std::vector<Path> scales;
-            const double rr = r * (1 - ring * 0.24);
-            for (int col = -1; col < 7; ++col) {
+            const double rr = r * (1 - ring * 0.25);
+            for (int col = -1; col < 6; ++col) {
                 const double x = kX0 + col * r * 2 + (row % 2 ? r : 0), y = kY0 + row * r * 0.5;
                 scales.push_back(EllipsePath(x, y, rr, rr, 40));
             }
-            c.FillPathsOutlined(scales, ring % 2 ? light : bg, gold, 0.35);
+            c.FillPathsOutlined(scales, fills[ring], gold, 0.4);
         }
     EndArea(c, RGB(44, 14, 70), true);
 }

@@ -86,7 +86,9 @@ void Body(Figure& f, const Palette& pal, int rank)
 {
     const double cx = kHx;
     // The gown reaches the middle line, where the other half takes over.
-    f.Shape({{14, 49}, {14.6, 39}, {18, 33.5}, {26, 30.6}, {42, 30.6}, {50, 33.5}, {55.5, 39}, {57, 49}}, pal.robe);
+    f.Shape({{14, 49}, {14, 40.5}, {16.6, 35.4}, {21.5, 32.4}, {27.5, 30.6}, {39.5, 30.6}, {45.5, 32.4}, {50.4, 35.4},
+             {57, 40.5}, {57, 49}},
+            pal.robe);
     // The garment under the gown, seen in the opening.
     f.Shape({{cx - 5.5, 32}, {cx + 5.5, 32}, {cx + 7.5, 49}, {cx - 7.5, 49}}, pal.trim);
     for (double y = 35.5; y < 49; y += 4.2)
@@ -96,9 +98,9 @@ void Body(Figure& f, const Palette& pal, int rank)
     f.Shape({{cx + 3.6, 32}, {cx + 5.5, 32}, {cx + 8.6, 49}, {cx + 5.6, 49}}, kGold);
     for (double y = 34.5; y < 49; y += 3)
         for (double s : {-1.0, 1.0}) f.Dot(cx + s * (4.6 + (y - 32) * 0.17), y, 0.42, kInk);
-    // Side panels of the gown in the other colour, with a gold hem.
-    f.Shape({{14.3, 42}, {18.5, 38.5}, {22.5, 40}, {24.5, 49}, {14, 49}}, pal.trim);
-    f.Shape({{14.1, 44.4}, {19, 41.6}, {22.9, 43}, {23.2, 44.6}, {18.8, 43.8}, {14.1, 46.6}}, kGold);
+    // Embroidery on the gown.
+    for (const Pt& p : {Pt{17.6, 45.6}, Pt{24.6, 47.2}, Pt{45.8, 47.0}, Pt{53.4, 46.4}, Pt{18.6, 39.6}})
+        f.Shape(Star(p.x, p.y, 1.5, 0.6, 4), kGold);
 
     // Collar: ermine for the king, a ruff for the queen, a plain band for the jack.
     if (rank == 13) {
@@ -165,7 +167,7 @@ void Head(Figure& f, int rank)
     }
 
     // Face.
-    f.Oval(cx, cy, 4.8, 5.8, kFlesh);
+    f.Oval(cx, cy, 5.0, 6.0, kFlesh);
 
     // Eyes, brows and nose.
     for (double s : {-1.0, 1.0}) {

@@ -102,13 +102,30 @@ void DrawAce(CardCanvas& canvas, int suit)
     const double cy = kMid + 0.5, h = 46;
     DrawSuit(canvas, kSpades, kColC, cy, h, false, kBlack);
     const std::vector<Path> shape = SuitShape(kSpades);
+    // Inner lines follow the blade only, not the stem.
+    canvas.ClipRect(0, 0, kCardW, cy + 11.5);
     const Affine inner{h * 0.80, 0, 0, h * 0.80, kColC, cy - 1.2};
     canvas.StrokePath(Transformed(shape[0], inner), RGB(250, 250, 250), 0.7, true);
     const Affine inner2{h * 0.70, 0, 0, h * 0.70, kColC, cy - 2.0};
-    canvas.StrokePath(Transformed(shape[0], inner2), RGB(200, 160, 60), 0.45, true);
+    canvas.StrokePath(Transformed(shape[0], inner2), RGB(200, 160, 60), 0.5, true);
+    canvas.ClipNone();
+    // Scrolls curling out from the foot of the stem.
+    const COLORREF gold = RGB(200, 160, 60);
+    for (double side : {-1.0, 1.0}) {
+        const double x = kColC;
+        Path scroll{{x + side * 9.5, cy + 22.6}};
+        AddCubic(scroll, scroll.back(), {x + side * 15, cy + 23.8}, {x + side * 21.6, cy + 23.4}, {x + side * 22.2, cy + 20.2});
+        AddCubic(scroll, scroll.back(), {x + side * 22.6, cy + 17.8}, {x + side * 19.8, cy + 17.2}, {x + side * 19.2, cy + 19.2});
+        canvas.StrokePath(scroll, kBlack, 0.9);
+        canvas.FillEllipseOutlined(x + side * 20.5, cy + 19.8, 0.9, 0.9, gold, kBlack, 0.4);
+        Path leaf{{x + side * 12.0, cy + 23.0}};
+        AddCubic(leaf, leaf.back(), {x + side * 13.2, cy + 21.0}, {x + side * 15.0, cy + 20.2}, {x + side * 16.4, cy + 20.2});
+        AddCubic(leaf, leaf.back(), {x + side * 15.8, cy + 21.8}, {x + side * 14.2, cy + 22.8}, {x + side * 12.0, cy + 23.0});
+        canvas.FillPath(leaf, kBlack);
+    }
     // A small medallion in the heart of the spade.
     const double my = cy - 3.0;
-    canvas.FillEllipseOutlined(kColC, my, 6.0, 6.0, RGB(250, 250, 250), RGB(200, 160, 60), 0.6);
+    canvas.FillEllipseOutlined(kColC, my, 6.0, 6.0, RGB(250, 250, 250), gold, 0.6);
     DrawSuit(canvas, kSpades, kColC, my, 7.0, false, kBlack);
 }
 

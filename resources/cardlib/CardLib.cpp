@@ -11,9 +11,9 @@
 #include "CardFace.h"
 #include "CardImage.h"
 
-#include <list>
+#include <algorithm>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -37,29 +37,36 @@ public:
 
     const CardArt::CardImage* Find(Key key)
     {
-        auto it = index_.find(key);
-        if (it == index_.end()) return nullptr;
-        order_.splice(order_.begin(), order_, it->second);  // most recently used first
-        return it->second->second.get();
+        for (Entry& e : entries_)
+            if (e.key == key) {
+                e.used = ++clock_;
+                return e.image.get();
+            }
+        return nullptr;
     }
 
     const CardArt::CardImage* Add(Key key, std::unique_ptr<CardArt::CardImage> image)
     {
         bytes_ += image->Bytes();
-        order_.emplace_front(key, std::move(image));
-        index_[key] = order_.begin();
-        while (bytes_ > kCacheBytes && order_.size() > 1) {
-            bytes_ -= order_.back().second->Bytes();
-            index_.erase(order_.back().first);
-            order_.pop_back();
+        entries_.push_back(Entry{key, ++clock_, std::move(image)});
+        // Over budget: let the least recently used go.
+        while (bytes_ > kCacheBytes && entries_.size() > 1) {
+            auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                           [](const Entry& a, const Entry& b) { return a.used < b.used; });
+            bytes_ -= oldest->image->Bytes();
+            entries_.erase(oldest);
         }
-        return order_.front().second.get();
+        return Find(key);
     }
 
 private:
-    using Entry = std::pair<Key, std::unique_ptr<CardArt::CardImage>>;
-    std::list<Entry> order_;
-    std::unordered_map<Key, std::list<Entry>::iterator> index_;
+    struct Entry {
+        Key key;
+        unsigned long long used;
+        std::unique_ptr<CardArt::CardImage> image;
+    };
+    std::vector<Entry> entries_;
+    unsigned long long clock_ = 0;
     size_t bytes_ = 0;
 };
 
