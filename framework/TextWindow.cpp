@@ -122,8 +122,8 @@ void TextWindow::Place(const RECT& area)
         break;
     }
     // The label keeps inside its area from top to bottom only.
-    const int bottom = std::min<int>(y + size.cy + 5, area.bottom);
-    const int top = std::min<int>(std::max<int>(y, area.top), bottom);
+    const int top = std::min<int>(std::max<int>(y, area.top), area.bottom);
+    const int bottom = std::max<int>(top, std::min<int>(y + size.cy + 5, area.bottom));
     SetWindowPos(window, nullptr, x, top, size.cx + 15, bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
     tooltip_.UpdateRect();
     InvalidateRect(window, nullptr, FALSE);
