@@ -34,6 +34,7 @@ class Card;
 class Deck;
 class GameConnection;
 class Player;
+struct MoveRecord;
 
 // STATUS: one value at a time, not a set of flags.
 enum GameState : std::uint32_t {
@@ -54,17 +55,6 @@ enum GameState : std::uint32_t {
 };
 // In progress: every state but idle, finished and saved.
 constexpr std::uint32_t kInProgressMask = 0x1E77;
-
-// Move record layout (16 bytes, little-endian; also the move frame's payload).
-constexpr std::size_t kMoveRecordSize = 16;
-constexpr std::size_t kMoveBufferSize = 64; // a queued move's buffer
-constexpr std::size_t kMoveCardOffset = 0;  // u32 card serial id, 0 = none
-constexpr std::size_t kMoveBidOffset = 4;   // u32
-constexpr std::size_t kMoveFaceUpOffset = 8;
-constexpr std::size_t kMoveSeatOffset = 9;
-constexpr std::size_t kMoveKindOffset = 10;
-constexpr std::uint8_t kMoveKindBid = 1;
-constexpr std::uint8_t kMoveKindPlay = 2;
 
 // Computer seats wait this many ticks unless the fast option is on.
 constexpr unsigned kComputerDelayTicks = 10;
@@ -295,7 +285,7 @@ private:
     // reset and the user told.
     enum class TableFault { None, ConnectionLost, OutOfStep, BadSeed };
 
-    void QueueRecord(unsigned seat, const std::uint8_t* record, bool send);
+    void QueueRecord(unsigned seat, const MoveRecord& record, bool send);
     void DrawColumns(HDC dc, const RECT& rect, const wchar_t* rightHeading, bool tricks);
     bool IsRemotePersonSeat(unsigned seat) const;
 
