@@ -8,7 +8,7 @@
 //   Reset, then NoteDeck with the whole deck (CardGame::StartHand does both);
 //   SetTrump (4 for no trump), and badRank / badSuit if the game uses them;
 //   after changing cards' effective ranks or suits (bowers, jacks as trumps,
-//   a game's own card order): RecountDeck, before the hand's first play;
+//   a game's own card order): RecountUnplayed;
 //   RecordPlay for every card, before it leaves the seat's hand;
 //   after the last card of a trick: read winnerSeat, then EndTrick.
 #pragma once
@@ -57,13 +57,15 @@ public:
     // Counts every card of `deck` (a hand holding the whole deck) as unplayed
     // and clears the bad card.
     void NoteDeck(const BaseHand& deck);
-    // Clears the counters and counts every card the deck owns (dealt or not)
-    // again by its current effective rank and suit, then works out the safe
-    // rounds as SetTrump does. Games that give cards another rank or suit
-    // after NoteDeck call this once the cards are changed and before the
-    // hand's first play; every card counts as unplayed again. The bad card
-    // is kept.
-    void RecountDeck(const Deck& deck);
+    // Clears the counters and counts the cards of the given hands as the
+    // unplayed ones, by their current effective rank and suit; then works out
+    // the safe rounds again as SetTrump does. The bad card is kept. Games that
+    // give cards another rank or suit after NoteDeck (bowers, jacks made
+    // trumps, a game's own card order) call it once the cards are changed,
+    // with every hand that holds a card not yet played this hand: the seats,
+    // the deck (its undealt cards), a turned-up card, a skat; never a hand of
+    // played cards.
+    void RecountUnplayed(const std::vector<const BaseHand*>& holders);
     void SetTrump(std::uint32_t suit);
 
     // Adds a card to the current trick; true when it now wins the trick.
@@ -158,10 +160,11 @@ public:
 private:
     void ComputeSafeRounds(const std::uint32_t totals[kSuits]);
     std::uint32_t LedSuit() const;
-    bool SomeLegalCardLoses(const BaseHand& hand) const;
-    bool SomeLegalCardWinsWithoutLoss(const BaseHand& hand) const;
-    bool HasLegalCard(const BaseHand& hand) const;
-    Card* ChooseByPlace(const BaseHand& hand, LwLibrary::LwRandom& random) const;
     bool IsLastSeat() const;
     bool IsSecondLastSeat() const;
+    bool HasLegalCard(const BaseHand& hand) const;
+    bool SomeLegalCardLoses(const BaseHand& hand) const;
+    bool SomeLegalCardWinsWithoutPenalty(const BaseHand& hand) const;
+    bool IsLeadToShed(const Card* card, const BaseHand& hand) const;
+    Card* ChooseByPlace(const BaseHand& hand, LwLibrary::LwRandom& random) const;
 };
