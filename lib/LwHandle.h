@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <utility>
 
@@ -96,6 +97,24 @@ struct LwHeapBlockTraits {
     static void Close(Type h) noexcept { ::HeapFree(::GetProcessHeap(), 0, h); }
 };
 
+struct LwMenuTraits {
+    using Type = HMENU;
+    static Type Invalid() noexcept { return nullptr; }
+    static void Close(Type h) noexcept { ::DestroyMenu(h); }
+};
+
+struct LwWindowHandleTraits {
+    using Type = HWND;
+    static Type Invalid() noexcept { return nullptr; }
+    static void Close(Type h) noexcept { ::DestroyWindow(h); }
+};
+
+struct LwImageListTraits {
+    using Type = HIMAGELIST;
+    static Type Invalid() noexcept { return nullptr; }
+    static void Close(Type h) noexcept { ::ImageList_Destroy(h); }
+};
+
 using LwFileHandle = LwUniqueHandle<LwFileHandleTraits>;
 using LwKernelHandle = LwUniqueHandle<LwKernelHandleTraits>;
 using LwFindHandle = LwUniqueHandle<LwFindHandleTraits>;
@@ -105,6 +124,11 @@ using LwGdiObject = LwUniqueHandle<LwGdiObjectTraits>;
 using LwDCHandle = LwUniqueHandle<LwMemoryDCTraits>;
 using LwIconHandle = LwUniqueHandle<LwIconTraits>;
 using LwHeapBlock = LwUniqueHandle<LwHeapBlockTraits>;
+using LwMenuHandle = LwUniqueHandle<LwMenuTraits>;
+using LwWindowHandle = LwUniqueHandle<LwWindowHandleTraits>;
+using LwImageList = LwUniqueHandle<LwImageListTraits>;
+// A kernel handle closed with CloseHandle (the application's mutex, for one).
+using CloseHandleHolder = LwKernelHandle;
 
 // A device context obtained with GetDC, released with ReleaseDC.
 class LwWindowDC {
