@@ -30,7 +30,7 @@ struct Affine {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 
     Pt Apply(Pt p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
-    // this after other
+    // This transform followed by o.
     Affine Then(const Affine& o) const;
     static Affine Translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
     static Affine Scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }

@@ -129,7 +129,7 @@ BOOL Draw(HDC hdc, int x, int y, int dx, int dy, int card, int mode)
 
 }  // namespace
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         InitializeCriticalSection(&TheLibrary().lock);
