@@ -36,6 +36,8 @@ function(vantrel_test_folder folder)
             LABELS ${label}
             TIMEOUT 300
             ENVIRONMENT "VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
+        # Edits of these lines must reach CTest without a manual reconfigure.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
         file(STRINGS ${src} asks REGEX "^// ctest: ")
         foreach(ask ${asks})
             string(REGEX REPLACE "^// ctest: ([A-Z_]+) (.*)$" "\\1;\\2" pair "${ask}")

@@ -64,16 +64,16 @@ LwImageList MakeImageList(HMODULE module, int base, bool disabled)
 
 } // namespace
 
-struct LwToolbar::Impl {
+struct LwToolbarData {
     std::vector<TBBUTTON> descriptions;
     const LwApp& app;
     LwImageList normal;
     LwImageList disabled;
 
-    explicit Impl(const LwApp& owner) : app(owner) {}
+    explicit LwToolbarData(const LwApp& owner) : app(owner) {}
 };
 
-LwToolbar::LwToolbar(const LwApp& app) : impl_(std::make_unique<Impl>(app))
+LwToolbar::LwToolbar(const LwApp& app) : data_(std::make_unique<LwToolbarData>(app))
 {
     INITCOMMONCONTROLSEX init{sizeof(init), ICC_BAR_CLASSES};
     InitCommonControlsEx(&init);
@@ -104,15 +104,15 @@ bool LwToolbar::CreateButtons()
     HWND window = GetHwnd();
     if (!window)
         return false;
-    HMODULE module = impl_->app.GetResourceModule();
+    HMODULE module = data_->app.GetResourceModule();
     LwImageList normal = MakeImageList(module, kNormalIconBase, false);
     LwImageList disabled = MakeImageList(module, kDisabledIconBase, true);
     if (!normal || !disabled)
         return false;
     SendMessageW(window, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(normal.Get()));
     SendMessageW(window, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(disabled.Get()));
-    impl_->normal = std::move(normal);
-    impl_->disabled = std::move(disabled);
+    data_->normal = std::move(normal);
+    data_->disabled = std::move(disabled);
     SendMessageW(window, TB_AUTOSIZE, 0, 0);
     ShowWindow(window, SW_SHOWNORMAL);
     return true;
@@ -125,7 +125,7 @@ void LwToolbar::AddButton(int bitmapIndex, int commandId, bool enabled)
     button.idCommand = commandId;
     button.fsState = enabled ? TBSTATE_ENABLED : 0;
     button.fsStyle = 0;
-    impl_->descriptions.push_back(button);
+    data_->descriptions.push_back(button);
 }
 
 void LwToolbar::Rebuild(const ToolbarLayout& layout)
@@ -144,8 +144,8 @@ void LwToolbar::Rebuild(const ToolbarLayout& layout)
     std::vector<TBBUTTON> buttons;
     buttons.reserve(layout.size());
     for (std::uint8_t entry : layout) {
-        if (entry < impl_->descriptions.size()) {
-            buttons.push_back(impl_->descriptions[entry]);
+        if (entry < data_->descriptions.size()) {
+            buttons.push_back(data_->descriptions[entry]);
         } else {
             TBBUTTON separator{};
             separator.iBitmap = 5; // the separator's width in pixels
@@ -198,7 +198,7 @@ LRESULT LwToolbar::OnNotify(NMHDR* header)
 {
     if (!header)
         return 0;
-    const std::size_t count = impl_->descriptions.size();
+    const std::size_t count = data_->descriptions.size();
     switch (header->code) {
     case TBN_QUERYDELETE:
     case TBN_QUERYINSERT:
@@ -209,8 +209,8 @@ LRESULT LwToolbar::OnNotify(NMHDR* header)
         auto* info = reinterpret_cast<NMTOOLBARW*>(header);
         if (info->iItem < 0 || static_cast<std::size_t>(info->iItem) >= count)
             return FALSE;
-        info->tbButton = impl_->descriptions[static_cast<std::size_t>(info->iItem)];
-        const wchar_t* text = impl_->app.GetResString(kButtonTextBase + static_cast<UINT>(info->iItem));
+        info->tbButton = data_->descriptions[static_cast<std::size_t>(info->iItem)];
+        const wchar_t* text = data_->app.GetResString(kButtonTextBase + static_cast<UINT>(info->iItem));
         std::size_t length = StrLenBounded(text, 0);
         if (info->pszText && info->cchText > 0) {
             StrCopyTruncated(text, info->pszText, static_cast<std::size_t>(info->cchText));
@@ -223,8 +223,8 @@ LRESULT LwToolbar::OnNotify(NMHDR* header)
         auto* info = reinterpret_cast<NMTOOLBARA*>(header);
         if (info->iItem < 0 || static_cast<std::size_t>(info->iItem) >= count)
             return FALSE;
-        info->tbButton = impl_->descriptions[static_cast<std::size_t>(info->iItem)];
-        const wchar_t* text = impl_->app.GetResString(kButtonTextBase + static_cast<UINT>(info->iItem));
+        info->tbButton = data_->descriptions[static_cast<std::size_t>(info->iItem)];
+        const wchar_t* text = data_->app.GetResString(kButtonTextBase + static_cast<UINT>(info->iItem));
         std::size_t length = StrLenBounded(text, 0);
         if (info->pszText && info->cchText > 0) {
             NarrowCopy(text, info->pszText, static_cast<std::size_t>(info->cchText));
@@ -239,7 +239,7 @@ LRESULT LwToolbar::OnNotify(NMHDR* header)
         auto* info = reinterpret_cast<NMTTDISPINFOW*>(header);
         static_assert(sizeof(info->szText) / sizeof(info->szText[0]) == kTooltipBuffer, "tooltip buffer");
         MemZero(info->szText, sizeof(info->szText));
-        StrCopyTruncated(impl_->app.GetResString(kTooltipTextBase + static_cast<UINT>(header->idFrom)), info->szText,
+        StrCopyTruncated(data_->app.GetResString(kTooltipTextBase + static_cast<UINT>(header->idFrom)), info->szText,
                          kTooltipBuffer);
         info->lpszText = info->szText;
         info->hinst = nullptr;
@@ -249,7 +249,7 @@ LRESULT LwToolbar::OnNotify(NMHDR* header)
         auto* info = reinterpret_cast<NMTTDISPINFOA*>(header);
         static_assert(sizeof(info->szText) == kTooltipBuffer, "tooltip buffer");
         MemZero(info->szText, sizeof(info->szText));
-        NarrowCopy(impl_->app.GetResString(kTooltipTextBase + static_cast<UINT>(header->idFrom)), info->szText,
+        NarrowCopy(data_->app.GetResString(kTooltipTextBase + static_cast<UINT>(header->idFrom)), info->szText,
                    kTooltipBuffer);
         info->lpszText = info->szText;
         info->hinst = nullptr;
@@ -262,7 +262,7 @@ LRESULT LwToolbar::OnNotify(NMHDR* header)
 
 std::size_t LwToolbar::GetDescriptionCount() const
 {
-    return impl_->descriptions.size();
+    return data_->descriptions.size();
 }
 
 int LwToolbar::GetWidth() const

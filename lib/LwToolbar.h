@@ -23,6 +23,7 @@
 namespace LwLibrary {
 
 class LwApp;
+struct LwToolbarData;
 
 using ToolbarLayout = std::vector<std::uint8_t>;
 constexpr std::uint8_t kToolbarSeparator = 255;
@@ -61,8 +62,7 @@ public:
     static void ReadLayout(wchar_t* raw, std::size_t descriptionCount, ToolbarLayout& out);
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<LwToolbarData> data_;
 };
 
 } // namespace LwLibrary

@@ -1,9 +1,9 @@
 #include <doctest/doctest.h>
 
-#include "support/WideText.h"
-
 #include "lib/LwHTML2RTF.h"
 #include "lib/LwHelpers.h"
+#include "support/GuiHarness.h"
+#include "support/WideText.h"
 
 #include <windows.h>
 #include <richedit.h>
@@ -13,30 +13,9 @@
 #include <vector>
 
 using namespace LwLibrary;
+using namespace TestSupport;
 
 namespace {
-
-// A hidden top-level window to hold the view.
-class HostWindow {
-public:
-    HostWindow()
-    {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"VantrelViewTestHost";
-        RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, wc.lpszClassName, L"host", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, nullptr,
-                                  wc.hInstance, nullptr);
-    }
-    ~HostWindow() { DestroyWindow(window_); }
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
-    HWND Get() const { return window_; }
-
-private:
-    HWND window_;
-};
 
 // The control's whole text with every line break as "\n", trailing breaks cut.
 std::wstring ReadText(HWND control)
@@ -76,18 +55,11 @@ CHARFORMAT2W FormatOf(HWND control, const std::wstring& word)
     return format;
 }
 
-std::wstring ClassOf(HWND window)
-{
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
 } // namespace
 
 TEST_CASE("a page longer than one stream chunk arrives whole")
 {
-    HostWindow host;
+    TestWindow host;
     LwHTML2RTF view(false);
     REQUIRE(view.Create(host.Get(), 100, 0, 0, 480, 360));
 
@@ -115,7 +87,7 @@ TEST_CASE("a page longer than one stream chunk arrives whole")
 
 TEST_CASE("the view shows formats, paragraphs and entities")
 {
-    HostWindow host;
+    TestWindow host;
     LwHTML2RTF view(false);
     REQUIRE(view.Create(host.Get(), 100, 0, 0, 480, 360));
     view.SetText(L"<body>plain <b>bold</b> <i>slanted</i> <u>under</u>"
@@ -136,7 +108,7 @@ TEST_CASE("the view shows formats, paragraphs and entities")
 
 TEST_CASE("markup in face names and tags cannot reach the control as RTF")
 {
-    HostWindow host;
+    TestWindow host;
     LwHTML2RTF view(true);
     REQUIRE(view.Create(host.Get(), 100, 0, 0, 480, 360));
     view.SetText(L"<body><font face=\"x;}}\\b\\fs80{\\fonttbl\">one</font> two "
@@ -157,7 +129,7 @@ TEST_CASE("without a window SetText does nothing; the library outlives the windo
     view.SetText(L"<body>x</body>");
     CHECK(view.GetHwnd() == nullptr);
 
-    HostWindow host;
+    TestWindow host;
     auto owned = std::make_unique<LwHTML2RTF>(false);
     REQUIRE(owned->Create(host.Get(), 101));
     HWND control = owned->GetHwnd();
@@ -179,16 +151,16 @@ TEST_CASE("each rich edit library in turn, and none at all")
     };
     for (const Case& c : cases) {
         CAPTURE(std::wstring(c.windowClass));
-        HostWindow host;
+        TestWindow host;
         LwHTML2RTF view(false, c.candidates);
         CHECK(view.GetWindowClass() == c.windowClass);
         REQUIRE(view.Create(host.Get(), 100, 0, 0, 300, 200));
-        CHECK(StrEqualsIgnoreCase(ClassOf(view.GetHwnd()).c_str(), c.windowClass));
+        CHECK(StrEqualsIgnoreCase(ClassName(view.GetHwnd()).c_str(), c.windowClass));
         view.SetText(L"<body>Fallback <b>works</b>.</body>");
         CHECK(ReadText(view.GetHwnd()) == L"Fallback works.");
     }
 
-    HostWindow host;
+    TestWindow host;
     LwHTML2RTF none(false, {{L"NoSuchRichEdit.dll", L"NoSuchClass"}, {L"AlsoMissing.dll", L"Other"}});
     CHECK(none.GetWindowClass().empty());
     CHECK_FALSE(none.Create(host.Get(), 100));
