@@ -1,9 +1,10 @@
-// ctest: RESOURCE_LOCK screenshot
+// ctest: RESOURCE_LOCK desktop
 // The help file the Help command writes out: a compiled help file that HTML
 // Help opens with its own window, contents and title. (Its window covers much
 // of the screen, hence the lock shared with the screenshot tests.)
 #include <doctest/doctest.h>
 
+#include "support/GuiHarness.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 
@@ -36,7 +37,7 @@ public:
     {
         if (call_)
             call_(nullptr, nullptr, HH_CLOSE_ALL, 0);
-        Pump();
+        TestSupport::PumpFor(100);
         if (module_)
             FreeLibrary(module_);
     }
@@ -45,18 +46,6 @@ public:
 
     bool Loaded() const { return call_ != nullptr; }
     HtmlHelpFn Call() const { return call_; }
-
-    static void Pump()
-    {
-        MSG msg;
-        for (int round = 0; round < 20; ++round) {
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-            Sleep(10);
-        }
-    }
 
 private:
     HMODULE module_;
@@ -102,7 +91,7 @@ TEST_CASE("the help file is a compiled help file that HTML Help opens")
     REQUIRE(help.Loaded());
     HWND window = help.Call()(nullptr, path.c_str(), HH_DISPLAY_TOPIC, 0);
     REQUIRE(window != nullptr);
-    HtmlHelpLibrary::Pump();
+    TestSupport::PumpFor(200);
     CHECK(IsWindowVisible(window));
     // The title comes from the file's own window definition.
     CHECK(TitleOf(window) == L"Vantrel Help");
@@ -114,6 +103,5 @@ TEST_CASE("the help file is a compiled help file that HTML Help opens")
     CHECK(SendMessageW(tree, TVM_GETCOUNT, 0, 0) >= 9);
 
     help.Call()(nullptr, nullptr, HH_CLOSE_ALL, 0);
-    HtmlHelpLibrary::Pump();
-    CHECK_FALSE(IsWindow(window));
+    CHECK(TestSupport::PumpUntil([&] { return !IsWindow(window); }, 2000));
 }

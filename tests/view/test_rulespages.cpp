@@ -1,11 +1,12 @@
+// ctest: RESOURCE_LOCK desktop
 // The rules pages in the resources: each is 8-bit text (one byte per
 // character, as the Rules dialog reads it), uses only what the rules view
-// understands, and reaches the view without losing a word.
-//
-// To look at the pages: run this program with --no-skip -tc="*on screen*"
-// on a display; it shows each page a screenful at a time, two seconds each.
+// understands, and reaches the view without losing a word. The last case
+// shows every page a screenful at a time and keeps the screenshots
+// (build/screenshots/rules_<id>_<n>.png) for the eye.
 #include <doctest/doctest.h>
 
+#include "support/GuiHarness.h"
 #include "support/WideText.h"
 
 #include "lib/LwApp.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 using namespace LwLibrary;
+using namespace TestSupport;
 
 namespace {
 
@@ -197,28 +199,19 @@ std::wstring ControlText(HWND control)
     return std::wstring(buffer.data(), static_cast<std::size_t>(got));
 }
 
-// A top-level window of the Rules dialog's size, holding the view.
-class RulesWindow {
-public:
-    explicit RulesWindow(bool visible)
-    {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        wc.lpszClassName = L"VantrelRulesPageTest";
-        RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, wc.lpszClassName, L"Rules", WS_OVERLAPPED | WS_CAPTION | (visible ? WS_VISIBLE : 0),
-                                  40, 30, 540, 480, nullptr, nullptr, wc.hInstance, nullptr);
-    }
-    ~RulesWindow() { DestroyWindow(window_); }
-    RulesWindow(const RulesWindow&) = delete;
-    RulesWindow& operator=(const RulesWindow&) = delete;
-    HWND Get() const { return window_; }
-
-private:
-    HWND window_;
-};
+int CountPixels(HWND window, COLORREF colour)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    int count = 0;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            if (GetPixel(dc, x, y) == colour)
+                ++count;
+    ReleaseDC(window, dc);
+    return count;
+}
 
 const char* Narrow(const std::wstring& text, std::string& out)
 {
@@ -261,7 +254,7 @@ TEST_CASE("every rules page is 8-bit text in the view's own subset of HTML")
 
 TEST_CASE("every word of a rules page reaches the rules view")
 {
-    RulesWindow window(false);
+    TestWindow window(520, 410);
     for (const RulesPage& page : LoadPages()) {
         CAPTURE(page.id);
         const std::wstring html = Widen(page.bytes);
@@ -288,27 +281,25 @@ TEST_CASE("every word of a rules page reaches the rules view")
     }
 }
 
-TEST_CASE("rules pages on screen" * doctest::skip())
+TEST_CASE("every rules page on the screen, a screenful at a time")
 {
-    RulesWindow window(true);
     for (const RulesPage& page : LoadPages()) {
-        SetWindowTextW(window.Get(), (std::to_wstring(page.id) + L" Rules").c_str());
+        CAPTURE(page.id);
+        TestWindow window(520, 410, true, (std::to_wstring(page.id) + L" Rules").c_str());
         LwHTML2RTF view(false);
-        REQUIRE(view.Create(window.Get(), 3501, 10, 10, 505, 390));
+        REQUIRE(view.Create(window.Get(), 3501, 10, 10, 500, 355));
         view.SetText(Widen(page.bytes).c_str());
-        // A screenful every two seconds, down to the end of the page.
+        PumpFor(200);
+        // The headings' colour shows.
+        CHECK(CountPixels(view.GetHwnd(), RGB(0x00, 0x33, 0x66)) > 20);
+        int screen = 1;
         bool more = true;
-        while (more) {
-            const DWORD until = GetTickCount() + 2000;
-            MSG msg;
-            while (GetTickCount() < until) {
-                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                    TranslateMessage(&msg);
-                    DispatchMessageW(&msg);
-                }
-                Sleep(20);
-            }
+        while (more && screen <= 20) {
+            CHECK_FALSE(TakeScreenshot("rules_" + std::to_string(page.id) + "_" + std::to_string(screen)).empty());
             more = LOWORD(SendMessageW(view.GetHwnd(), EM_SCROLL, SB_PAGEDOWN, 0)) != 0;
+            PumpFor(100);
+            ++screen;
         }
+        CHECK_FALSE(more);
     }
 }
