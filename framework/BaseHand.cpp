@@ -455,6 +455,17 @@ Card* BaseHand::RemoveCard(Card* card)
     return removed;
 }
 
+void ShuffleHandEntries(BaseHand& hand, LwRandom& random)
+{
+    std::vector<HandEntry>& entries = hand.entries_;
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        const std::uint32_t range = static_cast<std::uint32_t>(i + 1);
+        const std::size_t j = random.Next(range) % range;
+        std::swap(entries[i], entries[j]);
+    }
+    hand.Relayout();
+}
+
 void BaseHand::SetHorizontalLayout(std::uint32_t flags, std::int32_t offset)
 {
     xFlags = flags;

@@ -157,7 +157,15 @@ private:
     LwLibrary::LwWindowHandle window_;
     RECT windowRect_{};
     RECT area_{};
+
+    friend void ShuffleHandEntries(BaseHand& hand, LwLibrary::LwRandom& random);
 };
+
+// Shuffles the hand's cards in place with the game's generator: for each
+// position i from the second on, the card at i changes places with the card
+// at Next(i + 1) mod (i + 1). Every client of a table must make exactly
+// these draws, so the pack and every pile a game shuffles go through here.
+void ShuffleHandEntries(BaseHand& hand, LwLibrary::LwRandom& random);
 
 // A plain hand: a seat's trick card, a meld, the game's own piles.
 class Hand : public BaseHand {

@@ -450,21 +450,7 @@ void CardGame::StartHand(bool newGame, bool fromNetwork)
     RefreshTricksWindow();
 
     deck->Clear();
-    // The classic random shuffle, driven by the game's generator: every
-    // client of a table must make exactly these draws.
-    std::vector<Card*> order;
-    order.reserve(deck->Count());
-    for (const HandEntry& entry : deck->Entries())
-        order.push_back(entry.card);
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        const std::uint32_t range = static_cast<std::uint32_t>(i + 1);
-        const std::size_t j = random.Next(range) % range;
-        std::swap(order[i], order[j]);
-    }
-    while (deck->RemoveCard(nullptr)) {
-    }
-    for (Card* card : order)
-        deck->AddCard(card);
+    ShuffleHandEntries(*deck, random);
 
     tracker.Reset();
     tracker.NoteDeck(*deck);

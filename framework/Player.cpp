@@ -137,6 +137,11 @@ const std::uint8_t* Player::FrontMove() const
     return moves_.empty() ? nullptr : moves_.front().data();
 }
 
+const std::uint8_t* Player::MoveAt(std::size_t index) const
+{
+    return index < moves_.size() ? moves_[index].data() : nullptr;
+}
+
 void Player::PopMove()
 {
     if (!moves_.empty())

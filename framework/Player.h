@@ -37,6 +37,8 @@ public:
     std::size_t MoveCount() const;
     // The front buffer's 64 bytes; null when nothing is queued.
     const std::uint8_t* FrontMove() const;
+    // The buffer at that place in the queue (0 the front); null past the end.
+    const std::uint8_t* MoveAt(std::size_t index) const;
     void PopMove();
 
     void Clear() override;
