@@ -1,0 +1,228 @@
+// War's options: the page in the options dialog, the options file and the
+// block the host of an online table sends to the other program.
+#include "games/table/War.h"
+
+#include "lib/LwApp.h"
+#include "lib/LwHelpers.h"
+#include "lib/LwXml.h"
+
+#include <algorithm>
+#include <string>
+
+using namespace LwLibrary;
+
+namespace {
+
+constexpr UINT kTextOneRound = 11804;   // "Play one round only: "
+constexpr UINT kTextWarCards = 11805;   // "Number of Cards Conceded in War: "
+constexpr UINT kTextWarning = 11806;    // "Warning! Scores will NOT be kept ..."
+constexpr int kControlId = 0;
+constexpr int kNormalWeight = 400;
+
+} // namespace
+
+// ---- The page
+
+WarOptionsPage::WarOptionsPage(LwAppWindows* app_)
+    : app(app_), oneRoundBox(true, false), warCardsBox(true, false), warCardsLabel(L"", false, false, false),
+      warningLabel(L"", false, false, false)
+{
+}
+
+WarOptionsPage::~WarOptionsPage()
+{
+    Destroy();
+}
+
+bool WarOptionsPage::Create(HWND parent, std::uint32_t warCards, bool fullGame)
+{
+    Destroy();
+    if (!parent)
+        return false;
+    const bool made = warCardsBox.Create(parent, kControlId, 217, 61, 50, 160) &&
+                      warCardsLabel.Create(parent, kControlId, 40, 65, 170, 20) &&
+                      oneRoundBox.Create(parent, kControlId, 110, 95, 119, 20) &&
+                      warningLabel.Create(parent, kControlId, 240, 95, 200, 100);
+    if (!made) {
+        Destroy(); // no half page is left behind
+        return false;
+    }
+    oneRoundBox.SetText(app ? app->GetResString(kTextOneRound) : L"");
+    warCardsLabel.SetText(app ? app->GetResString(kTextWarCards) : L"");
+    warningLabel.SetText(app ? app->GetResString(kTextWarning) : L"");
+    for (LwWindow* control : {static_cast<LwWindow*>(&warCardsBox), static_cast<LwWindow*>(&warCardsLabel),
+                              static_cast<LwWindow*>(&oneRoundBox), static_cast<LwWindow*>(&warningLabel)})
+        control->SetDefaultFont(kNormalWeight);
+    for (std::uint32_t n = 0; n <= War::kMaxWarCards; ++n)
+        warCardsBox.InsertItem(std::to_wstring(n).c_str(), n, false);
+    warCardsBox.Fill(warCards);
+    oneRoundBox.SetChecked(!fullGame);
+    Hide();
+    return true;
+}
+
+void WarOptionsPage::Show(bool editable)
+{
+    warCardsBox.Show(true);
+    warCardsLabel.Show(true);
+    oneRoundBox.Show(true);
+    warningLabel.Show(true);
+    oneRoundBox.Enable(editable);
+    warCardsBox.Enable(editable);
+}
+
+void WarOptionsPage::Hide()
+{
+    warCardsBox.Show(false);
+    warCardsLabel.Show(false);
+    oneRoundBox.Show(false);
+    warningLabel.Show(false);
+}
+
+void WarOptionsPage::Destroy()
+{
+    warCardsBox.Destroy();
+    warCardsLabel.Destroy();
+    oneRoundBox.Destroy();
+    warningLabel.Destroy();
+}
+
+bool WarOptionsPage::Exists() const
+{
+    return warCardsBox.GetHwnd() && oneRoundBox.GetHwnd();
+}
+
+std::uint32_t WarOptionsPage::SelectedWarCards() const
+{
+    return std::min<std::uint32_t>(warCardsBox.GetSelectedData(), War::kMaxWarCards);
+}
+
+bool WarOptionsPage::SelectedFullGame() const
+{
+    return !oneRoundBox.IsChecked();
+}
+
+// ---- The game's side
+
+bool War::CreateOptionsPage(HWND parent)
+{
+    return optionsPage.Create(parent, warCards, fullGame);
+}
+
+void War::ShowOptionsPage(bool show, bool editable)
+{
+    if (show)
+        optionsPage.Show(editable);
+    else
+        optionsPage.Hide();
+}
+
+void War::CommitOptionsPage()
+{
+    if (!optionsPage.Exists())
+        return;
+    const std::uint32_t newWarCards = optionsPage.SelectedWarCards();
+    const bool newFullGame = optionsPage.SelectedFullGame();
+    if (newWarCards == warCards && BoolsEqual(newFullGame, fullGame))
+        return;
+    warCards = newWarCards;
+    fullGame = newFullGame;
+    WriteOptionsFile();
+    if (mayStartGames) {
+        const auto block = GetOptionsBlock();
+        SendOptions(block.data(), block.size());
+    }
+}
+
+void War::WriteOptionsFile() const
+{
+    // Without a data folder the name would be relative to whatever folder
+    // the program runs in.
+    if (dataFolder.empty())
+        return;
+    std::wstring path;
+    GetOptionsFileName(path);
+    LwXml writer;
+    writer.BeginElement(L"WAROPTIONS");
+    writer.WriteUInt(L"WARCARDS", warCards);
+    writer.WriteBool(L"FULLGAME", fullGame);
+    writer.EndElement();
+    writer.SaveFile(path.c_str()); // a failed write leaves the new values for this run
+}
+
+void War::LoadOptions()
+{
+    if (dataFolder.empty())
+        return;
+    std::wstring path;
+    GetOptionsFileName(path);
+    LwXml reader;
+    if (!reader.LoadFile(path.c_str()))
+        return;
+    bool inRoot = false;
+    while (wchar_t* name = reader.NextElement()) {
+        const bool end = reader.IsEndTag();
+        if (StrEqualsIgnoreCase(name, L"WAROPTIONS")) {
+            if (end)
+                break;
+            inRoot = true;
+        } else if (!inRoot || end) {
+            continue;
+        } else if (StrEqualsIgnoreCase(name, L"WARCARDS")) {
+            if (const wchar_t* raw = reader.ReadText(L"WARCARDS"))
+                warCards = LwXml::ReadUIntClamped(raw, kMaxWarCards, 0);
+        } else if (StrEqualsIgnoreCase(name, L"FULLGAME")) {
+            if (const wchar_t* raw = reader.ReadText(L"FULLGAME"))
+                fullGame = LwXml::ReadBool(raw);
+        }
+    }
+}
+
+std::array<std::uint8_t, War::kOptionsBlockSize> War::GetOptionsBlock() const
+{
+    return {static_cast<std::uint8_t>(warCards), static_cast<std::uint8_t>(fullGame ? 1 : 0)};
+}
+
+bool War::ApplyRemoteOptions(const std::uint8_t* block, std::size_t length)
+{
+    // Only a block this program could have sent: two bytes, and a number of
+    // cards the options page offers.
+    if (!block || length != kOptionsBlockSize || block[0] > kMaxWarCards)
+        return false;
+    const bool newFullGame = block[1] != 0;
+    const bool changed = block[0] != warCards || !BoolsEqual(newFullGame, fullGame);
+    warCards = block[0];
+    fullGame = newFullGame;
+    // The host's options hold for the table only; the file keeps ours.
+    if (awaitingHostOptions) {
+        awaitingHostOptions = false;
+        CardGame::StartOnlineGame(pendingSeed, false);
+    } else {
+        hostOptionsArrived = true;
+    }
+    return changed;
+}
+
+void War::StartOnlineGame(unsigned seed, bool isHost)
+{
+    if (isHost) {
+        // The other program deals only once it has the host's options, so
+        // the block goes out before the first deal.
+        awaitingHostOptions = false;
+        hostOptionsArrived = false;
+        const auto block = GetOptionsBlock();
+        SendOptions(block.data(), block.size());
+        CardGame::StartOnlineGame(seed, true);
+        return;
+    }
+    if (!connection || seed == 0 || hostOptionsArrived) {
+        // Nothing to wait for: offline, a start the base refuses anyway, or
+        // the block came first.
+        hostOptionsArrived = false;
+        CardGame::StartOnlineGame(seed, false);
+        return;
+    }
+    pendingSeed = seed;
+    awaitingHostOptions = true;
+    mayStartGames = false;
+}
