@@ -236,15 +236,20 @@ void BaseHand::DrawEntries(HDC dc, bool effectiveFace) const
     }
 }
 
-LRESULT BaseHand::Paint(HWND window)
+LRESULT BaseHand::PaintBuffered(HWND window, const std::function<void(HDC dc, int width, int height)>& draw)
 {
     PaintScope paint(window);
     RECT client{};
     GetClientRect(window, &client);
     std::unique_ptr<LwMemoryDC> buffer = LwMemoryDC::Create(paint.Get(), client, backColour);
-    DrawEntries(buffer->GetDC(), false);
+    draw(buffer->GetDC(), client.right - client.left, client.bottom - client.top);
     LwMemoryDC::Release(std::move(buffer));
     return 0;
+}
+
+LRESULT BaseHand::Paint(HWND window)
+{
+    return PaintBuffered(window, [this](HDC dc, int, int) { DrawEntries(dc, false); });
 }
 
 void BaseHand::Clear()

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace LwLibrary {
@@ -139,6 +140,8 @@ protected:
         bool keepFrameWhenEmpty; // an empty hand keeps a card-sized window
     };
     void LayoutWithStyle(const RECT& area, const LayoutStyle& style);
+    // Paints the client area off-screen: filled with backColour, then `draw`.
+    LRESULT PaintBuffered(HWND window, const std::function<void(HDC dc, int width, int height)>& draw);
     void DrawEntries(HDC dc, bool effectiveFace) const;
     bool ShowsFace(const Card& card) const;
 
