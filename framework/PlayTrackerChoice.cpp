@@ -181,8 +181,8 @@ void PlayTracker::EvaluateHand(BaseHand& hand, std::uint32_t trump, std::uint32_
     // packs two identical cards have the same number of unplayed cards above
     // them; the two of them stand for two neighbouring unplayed cards, so the
     // second copy takes the next slot (the one its twin would leave empty).
-    // Where no slot is left below the last one, the card stays off the grid:
-    // it is the lowest of its suit and no walk reaches it.
+    // Where no slot is left up to the last one, the card stays off the grid:
+    // it is among the lowest of its suit and gets no mark but the safe suit.
     Card* grid[kSuits][kSlots] = {};
     for (const HandEntry& entry : hand.Entries()) {
         Card* card = entry.card;
@@ -217,6 +217,8 @@ void PlayTracker::EvaluateHand(BaseHand& hand, std::uint32_t trump, std::uint32_
         const std::uint32_t rounds = seatCount ? CountUnseen(suit) / seatCount : CountUnseen(suit);
         const bool limited = suit != trump;
 
+        // A short side suit to ruff (the empty fifth suit counts too). The
+        // hand's own cards are counted: with two packs a card can be off the grid.
         if (hasTrump && suit != trump && held[suit] < 2)
             shortSuit = true;
 
