@@ -450,6 +450,7 @@ void CardGame::StartHand(bool newGame, bool fromNetwork)
     RefreshTricksWindow();
 
     deck->Clear();
+    // One layout for the whole shuffle, not one per card.
     ShuffleHandEntries(*deck, random);
 
     tracker.Reset();
