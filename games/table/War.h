@@ -139,7 +139,7 @@ private:
     // A restored game the rules can reach.
     bool IsReachable() const;
     void ClearPiles();
-    void WriteOptionsFile() const;
+    void SaveOptions() const;
 
     WarOptionsPage optionsPage;
     std::vector<std::unique_ptr<Hand>> current;

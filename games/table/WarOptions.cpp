@@ -127,37 +127,33 @@ void War::CommitOptionsPage()
         return;
     warCards = newWarCards;
     fullGame = newFullGame;
-    WriteOptionsFile();
+    SaveOptions();
     if (mayStartGames) {
         const auto block = GetOptionsBlock();
         SendOptions(block.data(), block.size());
     }
 }
 
-void War::WriteOptionsFile() const
+void War::SaveOptions() const
 {
     // Without a data folder the name would be relative to whatever folder
     // the program runs in.
     if (dataFolder.empty())
         return;
-    std::wstring path;
-    GetOptionsFileName(path);
     LwXml writer;
     writer.BeginElement(L"WAROPTIONS");
     writer.WriteUInt(L"WARCARDS", warCards);
     writer.WriteBool(L"FULLGAME", fullGame);
     writer.EndElement();
-    writer.SaveFile(path.c_str()); // a failed write leaves the new values for this run
+    WriteOptionsFile(writer); // a failed write leaves the new values for this run
 }
 
 void War::LoadOptions()
 {
     if (dataFolder.empty())
         return;
-    std::wstring path;
-    GetOptionsFileName(path);
     LwXml reader;
-    if (!reader.LoadFile(path.c_str()))
+    if (!ReadOptionsFile(reader))
         return;
     bool inRoot = false;
     while (wchar_t* name = reader.NextElement()) {
