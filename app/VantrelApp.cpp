@@ -1,0 +1,454 @@
+#include "app/VantrelApp.h"
+
+#include "lib/LwHelpers.h"
+#include "lib/LwMemoryDC.h"
+#include "lib/LwRandom.h"
+
+#include <commctrl.h>
+
+#include <new>
+
+using namespace LwLibrary;
+
+namespace {
+
+constexpr UINT kProductNameId = 2001;
+constexpr UINT kMakerNameId = 2000;
+constexpr UINT kDisplayNameId = 2002;
+constexpr UINT kTimerFailedId = 2012;
+constexpr UINT kWaitingId = 2800;
+
+// The toolbar's buttons by position: image i is icon 5100 + i.
+struct ButtonDefinition {
+    WORD command;
+    bool enabled;
+};
+const ButtonDefinition kButtons[] = {
+    {1300, true},  {1302, true},  {1303, true},  {1304, true},  {1305, true},  {1000, true},  {1001, true},
+    {1100, true},  {1101, false}, {1102, false}, {1103, false}, {1002, false}, {1105, true},  {1200, false},
+    {1204, false}, {1201, false}, {1202, false}, {1203, true},  {1205, false},
+};
+
+bool IsOnlineCommand(WORD id)
+{
+    return id >= 1200 && id <= 1205;
+}
+
+const wchar_t* const kOpponentNames[25] = {
+    L"Alfred", L"Betty",    L"Charles", L"Diane",    L"Edward", L"Felicity", L"Gordon",  L"Hannah", L"Igor",
+    L"Josephine", L"Kevin", L"Loretta", L"Mark",     L"Nancy",  L"Ogden",    L"Persephone", L"Quincy", L"Rose",
+    L"Stuart", L"Tabitha",  L"Ulrich",  L"Veronica", L"William", L"Yasmine", L"Zeke",
+};
+
+void CALLBACK TickTimerProc(HWND window, UINT, UINT_PTR, DWORD)
+{
+    // Nothing may leave a timer procedure through the system's code.
+    try {
+        if (VantrelApp* app = VantrelApp::FromWindow(window))
+            app->Tick();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+VantrelApp::VantrelApp(HWND mainWindow, const VantrelStartup& startup)
+    : mainWindow_(mainWindow),
+      app_(kProductNameId, kMakerNameId, kDisplayNameId, mainWindow),
+      statusBar_(std::make_unique<LwStatusBar>()),
+      toolbar_(app_),
+      gameTable_(startup.games),
+      options_(app_)
+{
+    if (startup.online)
+        online_ = startup.online(*this);
+    SetWindowLongPtrW(mainWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowTextW(mainWindow_, app_.GetDisplayName().c_str());
+    smartCardSwitch_ = ::HasSmartCardSwitch(GetCommandLineW());
+}
+
+VantrelApp::~VantrelApp()
+{
+    // Messages of the window's last moments find no application any more.
+    if (IsWindow(mainWindow_)) {
+        SetWindowLongPtrW(mainWindow_, GWLP_USERDATA, 0);
+        DestroyWindow(mainWindow_);
+    }
+}
+
+VantrelApp* VantrelApp::FromWindow(HWND window)
+{
+    return window ? reinterpret_cast<VantrelApp*>(GetWindowLongPtrW(window, GWLP_USERDATA)) : nullptr;
+}
+
+bool VantrelApp::Start()
+{
+    if (online_ && online_->CheckForUpdates(false, true))
+        return false;
+    LoadGames();
+    if (online_)
+        online_->SetLogin(options_.Values().login, options_.Values().password);
+    if (!statusBar_->Create(mainWindow_, {25, 25, 25, 25}))
+        return false;
+    if (!toolbar_.Create(mainWindow_, kToolbarId) || !toolbar_.CreateButtons())
+        return false;
+    AddToolbarButtons();
+    toolbar_.Rebuild(options_.Values().toolbar);
+    if (online_)
+        online_->ShowDailyHint();
+    if (!SetTimer(mainWindow_, MainTimerId, kStartTimerMs, nullptr))
+        return false;
+    return true;
+}
+
+void VantrelApp::AddToolbarButtons()
+{
+    int position = 0;
+    for (const ButtonDefinition& button : kButtons) {
+        const bool enabled = button.enabled && (online_ || !IsOnlineCommand(button.command));
+        toolbar_.AddButton(position++, button.command, enabled);
+    }
+}
+
+bool VantrelApp::OnStartTimer()
+{
+    KillTimer(mainWindow_, MainTimerId);
+    // The tick first: when it cannot run, nothing has been started yet.
+    if (!SetTimer(mainWindow_, MainTimerId, kTickMs, TickTimerProc)) {
+        app_.ShowError(app_.GetDisplayName().c_str(), app_.GetResString(kTimerFailedId));
+        return false;
+    }
+    CreateInfoWindows();
+    PlaceInfoWindow(scoresWindow_, options_.Values().scores);
+    PlaceInfoWindow(tricksWindow_, options_.Values().tricks);
+    ApplyViewOptions();
+    const OptionValues& values = options_.Values();
+    if (values.track && values.width > 0 && values.height > 0)
+        SetWindowPos(mainWindow_, nullptr, values.x, values.y, values.width, values.height, SWP_NOZORDER);
+    ShowWindow(mainWindow_, SW_SHOW);
+    app_.InvalidateMainWindow();
+    return true;
+}
+
+void VantrelApp::PlaceInfoWindow(InfoWindowRecord& record, const RECT& stored)
+{
+    if (!record.window) {
+        record.shown = false;
+        return;
+    }
+    if (stored.right > 0 && stored.bottom > 0) {
+        SetWindowPos(record.window, nullptr, stored.left, stored.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ShowWindow(record.window, SW_SHOW);
+        record.shown = true;
+    } else {
+        ShowWindow(record.window, SW_HIDE);
+        record.shown = false;
+    }
+}
+
+void VantrelApp::Tick()
+{
+    if (onlineState_ == OnlinePlaying) {
+        const bool enable = !IsGameInProgress() && hostId_ == ownPlayerId_;
+        EnableCommand(1101, true, true, enable);
+    }
+}
+
+bool VantrelApp::IsGameInProgress() const
+{
+    return false;
+}
+
+bool VantrelApp::StoreInfoWindowRect(const InfoWindowRecord& record, RECT& stored)
+{
+    RECT now{0, 0, 0, 0};
+    if (record.shown && record.window && IsWindow(record.window)) {
+        if (!GetWindowRect(record.window, &now))
+            now = RECT{0, 0, 0, 0};
+    }
+    if (EqualRect(&now, &stored))
+        return false;
+    stored = now;
+    return true;
+}
+
+bool VantrelApp::StoreClosingState()
+{
+    bool changed = StoreInfoWindowRect(scoresWindow_, options_.Values().scores);
+    changed = StoreInfoWindowRect(tricksWindow_, options_.Values().tricks) || changed;
+    changed = options_.StoreToolbarLayout(toolbar_) || changed;
+    changed = options_.StoreMainWindowRect(mainWindow_) || changed;
+    return changed;
+}
+
+bool VantrelApp::OnClose()
+{
+    KillTimer(mainWindow_, MainTimerId);
+    if (StoreClosingState())
+        options_.Save();
+    return true;
+}
+
+void VantrelApp::OnEndSession()
+{
+    if (StoreClosingState())
+        options_.Save();
+}
+
+LRESULT VantrelApp::OnPaint()
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(mainWindow_, &paint);
+    RECT client;
+    if (dc && ::GetClientRect(mainWindow_, &client)) {
+        RECT area = client;
+        area.top += toolbar_.GetHeight();
+        area.bottom -= statusBar_->GetHeight();
+        if (area.bottom < area.top)
+            area.bottom = area.top;
+        try {
+            std::unique_ptr<LwMemoryDC> buffer = LwMemoryDC::Create(dc, area, options_.Values().backColor);
+            PaintTable(buffer->GetDC(), RECT{0, 0, buffer->GetWidth(), buffer->GetHeight()});
+            LwMemoryDC::Release(std::move(buffer));
+        } catch (const std::bad_alloc&) {
+            // No buffer to be had: at least the table's colour, straight on the window.
+            HBRUSH brush = CreateSolidBrush(options_.Values().backColor);
+            if (brush) {
+                FillRect(dc, &area, brush);
+                DeleteObject(brush);
+            }
+        }
+    }
+    EndPaint(mainWindow_, &paint);
+    return 0;
+}
+
+void VantrelApp::PaintTable(HDC dc, const RECT& area)
+{
+    if (onlineState_ == OnlineInLobby) {
+        if (online_)
+            online_->PaintLobby(dc, area);
+    } else if (onlineState_ == OnlineSeated) {
+        SetTextColor(dc, options_.Values().foreColor);
+        SetBkMode(dc, TRANSPARENT);
+        RECT text = area;
+        DrawTextW(dc, app_.GetResString(kWaitingId), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+}
+
+LRESULT VantrelApp::OnSize()
+{
+    statusBar_->Resize();
+    toolbar_.Refresh();
+    RECT client;
+    if (::GetClientRect(mainWindow_, &client) && online_) {
+        client.bottom -= statusBar_->GetHeight() + toolbar_.GetHeight();
+        online_->LayoutLobby(client, toolbar_.GetHeight());
+    }
+    return 0;
+}
+
+LRESULT VantrelApp::OnLButtonDown(LPARAM lParam)
+{
+    if (onlineState_ == OnlineInLobby) {
+        if (online_)
+            online_->ClickLobby(static_cast<short>(LOWORD(lParam)),
+                                static_cast<short>(HIWORD(lParam)) - toolbar_.GetHeight());
+        app_.InvalidateMainWindow();
+    }
+    return 0;
+}
+
+LRESULT VantrelApp::OnRButtonDown()
+{
+    return 0;
+}
+
+LRESULT VantrelApp::OnNotify(NMHDR* header)
+{
+    if (!header)
+        return 0;
+    if (header->idFrom == static_cast<UINT_PTR>(kToolbarId) || (header->idFrom >= 1000 && header->idFrom <= 1306))
+        return toolbar_.OnNotify(header);
+    return 0;
+}
+
+LRESULT VantrelApp::OnDrawItem(const DRAWITEMSTRUCT* item)
+{
+    if (item && online_ && (onlineState_ == OnlineInLobby || onlineState_ == OnlineSeated))
+        online_->DrawButton(*item);
+    return 0;
+}
+
+LRESULT VantrelApp::OnSocketMessage()
+{
+    return online_ ? online_->OnSocketMessage() : 0;
+}
+
+bool VantrelApp::OnCommand(WORD id)
+{
+    switch (id) {
+    case 1000:
+        OnExit();
+        return true;
+    case 1001:
+        OnOptions(false);
+        return true;
+    case 1003:
+        if (toolbar_.GetHwnd())
+            SendMessageW(toolbar_.GetHwnd(), TB_CUSTOMIZE, 0, 0);
+        return true;
+    case 1100:
+        OnHallOfFame();
+        return true;
+    case 1101:
+        OnNewGame();
+        return true;
+    case 1103:
+        OnRules();
+        return true;
+    case 1104:
+    case 1106: {
+        InfoWindowRecord& record = id == 1104 ? scoresWindow_ : tricksWindow_;
+        if (record.window) {
+            ShowWindow(record.window, SW_SHOW);
+            record.shown = true;
+        }
+        return true;
+    }
+    case 1105:
+        OnSelectGame();
+        return true;
+    case 1200:
+    case 1201:
+    case 1202:
+    case 1203:
+    case 1204:
+    case 1205:
+    case 3900:
+    case 3901:
+        if (online_)
+            online_->OnCommand(id);
+        return true;
+    case 1300:
+        OnAbout();
+        return true;
+    case 1302:
+        OnHelp();
+        return true;
+    case 1303:
+        OnHomePage();
+        return true;
+    case 1304:
+        OnSupportMail();
+        return true;
+    case 1305:
+        if (online_ && online_->CheckForUpdates(true, false))
+            OnExit();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void VantrelApp::LoadGames()
+{
+    RegisterGames(registry_, gameTable_, smartCardSwitch_);
+}
+
+void VantrelApp::EnableCommand(WORD id, bool menu, bool toolbar, bool flag)
+{
+    if (menu) {
+        if (HMENU bar = GetMenu(mainWindow_))
+            EnableMenuItem(bar, id, MF_BYCOMMAND | (flag ? MF_ENABLED : (MF_GRAYED | MF_DISABLED)));
+    }
+    if (toolbar)
+        toolbar_.EnableButton(id, flag);
+}
+
+void VantrelApp::UpdateMenus(bool enableEntryCommands)
+{
+    // Without the online part its commands never come alive.
+    const bool online = online_ != nullptr;
+    if (onlineState_ == OnlineOffline) {
+        EnableCommand(1204, true, true, false);
+        EnableCommand(1205, true, true, false);
+        EnableCommand(1105, true, true, true);
+        const bool inProgress = IsGameInProgress();
+        EnableCommand(1102, true, true, inProgress);
+        EnableCommand(1002, true, true, inProgress);
+        if (enableEntryCommands) {
+            EnableCommand(1202, true, true, online);
+            EnableCommand(1203, true, true, online);
+            EnableCommand(1101, true, true, true);
+            EnableCommand(1103, true, true, true);
+        }
+        EnableCommand(1200, true, false, online && online_->HasLogin());
+    } else {
+        for (WORD id : {1105, 1101, 1102, 1002, 1202, 1203})
+            EnableCommand(id, true, true, false);
+        EnableCommand(1205, true, true, true);
+        EnableCommand(1204, true, true, true);
+    }
+    EnableCommand(1201, true, false, onlineState_ == OnlineSeated && hostId_ == ownPlayerId_);
+}
+
+void VantrelApp::ApplyViewOptions()
+{
+    const OptionValues& values = options_.Values();
+    statusBar_->Show(values.status);
+    for (InfoWindowRecord* record : {&scoresWindow_, &tricksWindow_}) {
+        record->background = values.backColor;
+        if (record->window)
+            InvalidateRect(record->window, nullptr, TRUE);
+    }
+    ApplyOptionsToGame();
+}
+
+void VantrelApp::ApplyOptionsToGame()
+{
+    if (online_)
+        online_->SetLobbyTextColour(options_.Values().foreColor);
+}
+
+void VantrelApp::AddModelessDialog(HWND dialog)
+{
+    if (dialog)
+        modelessDialogs_.push_back(dialog);
+}
+
+void VantrelApp::RemoveModelessDialog(HWND dialog)
+{
+    for (auto it = modelessDialogs_.begin(); it != modelessDialogs_.end();) {
+        if (*it == dialog)
+            it = modelessDialogs_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void DeleteApp(VantrelApp** app)
+{
+    if (app && *app) {
+        delete *app;
+        *app = nullptr;
+    }
+}
+
+void PickRandomOpponentNames(wchar_t (&names)[4][16])
+{
+    LwRandom random;
+    std::uint32_t picked[4] = {};
+    for (int slot = 0; slot < 4; ++slot) {
+        std::uint32_t r = 0;
+        bool repeat = true;
+        while (repeat) {
+            r = random.Next(25);
+            repeat = false;
+            for (int earlier = 0; earlier < slot; ++earlier)
+                repeat = repeat || picked[earlier] == r;
+        }
+        picked[slot] = r;
+        StrCopyTruncated(kOpponentNames[r], names[slot], 16);
+    }
+}
