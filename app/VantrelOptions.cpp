@@ -20,13 +20,12 @@ constexpr UINT kDefaultNameId = 2500;
 constexpr std::uint32_t kHighestGame = 24;
 const wchar_t kFileName[] = L"VantrelOptions.xml";
 
-// Every protected blob starts with its version (1) and the provider's id.
-const std::uint8_t kBlobHeader[20] = {0x01, 0x00, 0x00, 0x00, 0xD0, 0x8C, 0x9D, 0xDF, 0x01, 0x15,
-                                      0xD1, 0x11, 0x8C, 0x7A, 0x00, 0xC0, 0x4F, 0xC2, 0x97, 0xEB};
-
+// Every protected blob starts with its version, 1, as a 32-bit word (the
+// provider's id that follows differs between systems).
 bool LooksProtected(const std::vector<std::uint8_t>& bytes)
 {
-    return bytes.size() > sizeof(kBlobHeader) && std::memcmp(bytes.data(), kBlobHeader, sizeof(kBlobHeader)) == 0;
+    static constexpr std::uint8_t kVersion[4] = {0x01, 0x00, 0x00, 0x00};
+    return bytes.size() > 20 && std::memcmp(bytes.data(), kVersion, sizeof(kVersion)) == 0;
 }
 
 struct LocalBlock {
@@ -59,6 +58,8 @@ void ReadPasswordElement(wchar_t* raw, OptionValues& values, bool& oldForm)
         return;
     if (LooksProtected(bytes))
         return; // protected for another user or machine: it cannot be read here
+    if (bytes.size() % 16 != 0)
+        return; // no whole blocks: neither form
     values.password = DecipherPassword(bytes, VantrelKeys::Password());
     oldForm = !values.password.empty();
 }
