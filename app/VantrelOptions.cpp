@@ -172,7 +172,9 @@ bool VantrelOptions::StoreMainWindowRect(HWND window)
     RECT work;
     GetWorkArea(work);
     RECT own;
-    if (!GetWindowRect(window, &own))
+    // Without a window manager a minimised window may still lie on the work
+    // area (as an icon), so ask for the state as well.
+    if (!GetWindowRect(window, &own) || IsIconic(window))
         return false;
     if (own.right < work.left || own.bottom < work.top || own.left > work.right || own.top > work.bottom)
         return false;
