@@ -14,7 +14,7 @@
 //   click X Y       clicks the table at a client position
 //   answer ID TEXT  waits for the message box with TEXT and presses button ID
 //   sleep MS        waits
-//   cpu MS          "cpu <ms of processor time> <ms waited>" over an idle wait
+//   cpu MS          "cpu <ms of processor time> <ms waited> <ms since start>" over a wait
 //   close           closes the program: "exit <code>"
 //   kill            ends it at once
 // Exit code 0 when every action succeeded, 1 otherwise.
@@ -118,8 +118,8 @@ int wmain(int argc, wchar_t** argv)
             const double before = program.CpuMs();
             Sleep(static_cast<DWORD>(wait));
             const double after = program.CpuMs();
-            wchar_t line[80];
-            std::swprintf(line, 80, L"cpu %.1f %d", after - before, wait);
+            wchar_t line[96];
+            std::swprintf(line, 96, L"cpu %.1f %d %.1f", after - before, wait, after);
             Print(line);
         } else if (action == L"close") {
             DWORD code = 0;
