@@ -118,33 +118,47 @@ bool PreTranslateMainMessage(MSG& message, HWND mainWindow, HACCEL accelerators,
     return accelerators && TranslateAcceleratorW(mainWindow, accelerators, &message);
 }
 
-int RunVantrel(HINSTANCE instance, const VantrelStartup& startup)
+namespace {
+
+std::wstring ProductName()
 {
-    std::wstring className;
-    try {
-        LwAppConsole names(2001, 2000, 2002);
-        className = names.GetProductName();
-    } catch (const std::bad_alloc&) {
-        return 1;
-    }
+    LwAppConsole names(2001, 2000, 2002);
+    return names.GetProductName();
+}
+
+} // namespace
+
+bool RegisterMainWindowClass(HINSTANCE instance)
+{
+    const std::wstring name = ProductName();
     WNDCLASSW windowClass{};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = MainWndProc;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(instance, className.c_str());
+    windowClass.hIcon = LoadIconW(instance, name.c_str());
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszMenuName = className.c_str();
-    windowClass.lpszClassName = className.c_str();
-    if (!RegisterClassW(&windowClass))
-        return 1;
+    windowClass.lpszMenuName = name.c_str();
+    windowClass.lpszClassName = name.c_str();
+    return RegisterClassW(&windowClass) != 0;
+}
 
+HWND CreateMainWindow(HINSTANCE instance, const VantrelStartup& startup)
+{
+    const std::wstring name = ProductName();
     RECT work;
     GetWorkArea(work);
     const RECT place = InitialMainWindowRect(work);
-    HACCEL accelerators = LoadAcceleratorsW(instance, className.c_str());
-    HWND window = CreateWindowExW(0, className.c_str(), className.c_str(), WS_OVERLAPPEDWINDOW, place.left, place.top,
-                                  place.right - place.left, place.bottom - place.top, nullptr, nullptr, instance,
-                                  const_cast<VantrelStartup*>(&startup));
+    return CreateWindowExW(0, name.c_str(), name.c_str(), WS_OVERLAPPEDWINDOW, place.left, place.top,
+                           place.right - place.left, place.bottom - place.top, nullptr, nullptr, instance,
+                           const_cast<VantrelStartup*>(&startup));
+}
+
+int RunVantrel(HINSTANCE instance, const VantrelStartup& startup)
+{
+    if (!RegisterMainWindowClass(instance))
+        return 1;
+    HACCEL accelerators = LoadAcceleratorsW(instance, ProductName().c_str());
+    HWND window = CreateMainWindow(instance, startup);
     if (!window)
         return 1;
 

@@ -12,6 +12,11 @@
 // could not be made.
 int RunVantrel(HINSTANCE instance, const VantrelStartup& startup);
 
+// The steps of RunVantrel before the loop. The main window is created hidden;
+// it shows itself at its first timer message. Null when creation failed.
+bool RegisterMainWindowClass(HINSTANCE instance);
+HWND CreateMainWindow(HINSTANCE instance, const VantrelStartup& startup);
+
 LRESULT CALLBACK MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The main window's first rectangle: 800 by 600 (the work area's size when it

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,4 +38,4 @@ public:
     virtual void SetLobbyTextColour(COLORREF colour) = 0;
 };
 
-using OnlinePlayMaker = std::unique_ptr<OnlinePlay> (*)(VantrelApp& app);
+using OnlinePlayMaker = std::function<std::unique_ptr<OnlinePlay>(VantrelApp& app)>;
