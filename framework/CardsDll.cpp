@@ -1,0 +1,213 @@
+#include "framework/CardsDll.h"
+
+#include "framework/Card.h"
+#include "lib/LwApp.h"
+#include "lib/LwFile.h"
+#include "lib/LwHandle.h"
+#include "lib/LwWindowHelpers.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+using namespace LwLibrary;
+
+namespace {
+
+using CdtInit = BOOL(WINAPI*)(int* width, int* height);
+using CdtDraw = BOOL(WINAPI*)(HDC dc, int x, int y, int card, int mode, DWORD colour);
+using CdtTerm = void(WINAPI*)();
+
+constexpr int kModeFace = 0;
+constexpr int kModeBack = 1;
+
+template <typename Fn>
+Fn Entry(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// The library in the system folder, by its full name: a bare "cards.dll"
+// would take a copy beside the program or in the current folder first.
+std::wstring SystemLibraryPath()
+{
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    UINT length = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
+    if (length >= buffer.size()) {
+        buffer.resize(length + 1);
+        length = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
+    }
+    if (length == 0 || length >= buffer.size())
+        return std::wstring();
+    std::wstring path(buffer.data(), length);
+    if (path.back() != L'\\')
+        path += L'\\';
+    return path + L"cards.dll";
+}
+
+// True when the file holds exactly these bytes. The file stays open (shared
+// for reading only) in `file`, so nobody can swap it before it is loaded.
+bool FileMatches(LwFile& file, const void* data, DWORD size)
+{
+    if (!file.OpenRead() || file.GetSize() != size)
+        return false;
+    std::vector<std::uint8_t> bytes(size);
+    std::uint32_t got = 0;
+    return file.Read(bytes.data(), size, got) && got == size && std::memcmp(bytes.data(), data, size) == 0;
+}
+
+// Our own copy, loaded only when the file holds exactly the resource's bytes.
+CardRenderer LoadOwnCopy(const wchar_t* path, const void* data, DWORD size)
+{
+    LwFile file(path);
+    if (!FileMatches(file, data, size))
+        return nullptr;
+    try {
+        return std::make_unique<CardsDll>(path);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+struct CardsDll::Block {
+    LwModule library;
+    CdtDraw draw = nullptr;
+    FARPROC drawExt = nullptr; // never called, but a library without it is not cards.dll
+    CdtTerm term = nullptr;
+    int height = 0;
+    int width = 0;
+    int backDesign = kDefaultBackDesign;
+};
+
+CardsDll::CardsDll(const wchar_t* libraryPath) : block_(std::make_unique<Block>())
+{
+    Block& b = *block_;
+    b.library.Reset(libraryPath ? LoadLibraryW(libraryPath) : nullptr);
+    if (b.library) {
+        const HMODULE module = b.library.Get();
+        auto init = Entry<CdtInit>(module, "cdtInit");
+        b.draw = Entry<CdtDraw>(module, "cdtDraw");
+        b.drawExt = GetProcAddress(module, "cdtDrawExt");
+        b.term = Entry<CdtTerm>(module, "cdtTerm");
+        if (init && b.draw && b.drawExt && b.term) {
+            int width = 0;
+            int height = 0;
+            if (init(&width, &height)) {
+                b.width = width;
+                b.height = height;
+                return;
+            }
+            b.term();
+        }
+    }
+    b.draw = nullptr;
+    b.drawExt = nullptr;
+    b.term = nullptr;
+    b.library.Reset();
+    throw std::bad_alloc();
+}
+
+CardsDll::~CardsDll()
+{
+    if (block_->term)
+        block_->term();
+}
+
+CardRenderer CardsDll::CreateForProgram(const LwApp& app)
+{
+    const std::wstring systemPath = SystemLibraryPath();
+    if (!systemPath.empty()) {
+        try {
+            return std::make_unique<CardsDll>(systemPath.c_str());
+        } catch (const std::bad_alloc&) {
+            // fall back on our own copy
+        }
+    }
+    const HMODULE module = GetModuleHandleW(nullptr);
+    DWORD size = 0;
+    const void* data = LoadRcData(module, kCardLibraryResource, size);
+    if (!data || size == 0)
+        throw std::bad_alloc();
+    std::wstring folder;
+    const std::wstring path = std::wstring(app.GetUserDataFolder(folder)) + L"cards.dll";
+    // A copy written by an earlier run (perhaps still loaded by another
+    // instance, and then not replaceable) is used when it is intact.
+    if (CardRenderer renderer = LoadOwnCopy(path.c_str(), data, size))
+        return renderer;
+    WriteRcDataToFile(module, kCardLibraryResource, path.c_str());
+    // Whatever the write reported, only the resource's exact bytes are loaded.
+    if (CardRenderer renderer = LoadOwnCopy(path.c_str(), data, size))
+        return renderer;
+    throw std::bad_alloc();
+}
+
+bool CardsDll::DrawCard(std::uint32_t rank, std::uint32_t suit, HDC dc, int x, int y) const
+{
+    if (!block_->draw)
+        return false;
+    if (rank == kRankJoker)
+        return DrawBack(kJokerBackDesign, dc, x, y);
+    // Anything else that names no face would reach the library as a back or
+    // a number it does not know.
+    if (Card::ToRank(rank) == kRankNone || Card::ToSuit(suit) == kSuitNone)
+        return DrawBack(kCurrentBackDesign, dc, x, y);
+    const std::uint32_t faceRank = rank == kRankAceHigh ? 1 : rank;
+    const int number = static_cast<int>((faceRank - 1) * 4 + suit);
+    return block_->draw(dc, x, y, number, kModeFace, 0) != FALSE;
+}
+
+bool CardsDll::DrawBack(int design, HDC dc, int x, int y) const
+{
+    if (!block_->draw)
+        return false;
+    const int number = design == kCurrentBackDesign ? block_->backDesign : design;
+    return block_->draw(dc, x, y, number, kModeBack, 0) != FALSE;
+}
+
+void CardsDll::DrawSelectionFrame(int x, int y, HDC dc, COLORREF colour) const
+{
+    std::unique_ptr<LwPen> pen = GdiPenSelect(dc, colour);
+    const int right = x + block_->width + 2;
+    const int bottom = y + block_->height + 2;
+    MoveToEx(dc, x - 2, y - 2, nullptr);
+    LineTo(dc, right, y - 2);
+    LineTo(dc, right, bottom);
+    LineTo(dc, x - 2, bottom);
+    LineTo(dc, x - 2, y - 2);
+    GdiPenRestore(std::move(pen));
+}
+
+int CardsDll::GetCardWidth() const
+{
+    return block_->width;
+}
+
+int CardsDll::GetCardHeight() const
+{
+    return block_->height;
+}
+
+int CardsDll::GetBackDesign() const
+{
+    return block_->backDesign;
+}
+
+void CardsDll::SetBackDesign(int design)
+{
+    block_->backDesign = design;
+}
+
+int ValidCardBack(int design)
+{
+    if ((design >= 53 && design <= 65) || design == 67 || design == 68)
+        return design;
+    return kCurrentBackDesign;
+}
+
+std::uint32_t PreviousRankWrapped(std::uint32_t rank)
+{
+    return rank == 0 ? kRankAceHigh : rank - 1;
+}

@@ -1,0 +1,51 @@
+// The stock of a game and the owner of every card it plays with: the store
+// keeps all cards, the entries are the cards not yet dealt. It is also the
+// one object that writes and reads cards (CARD) in saved games.
+#pragma once
+
+#include "framework/BaseHand.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class Deck : public BaseHand {
+public:
+    Deck(const CardRenderer* renderer, LwLibrary::LwAppWindows* app, void* callbackContext);
+    ~Deck() override;
+
+    using BaseHand::AddCard;
+    // Adds a card to the store (not to the entries until Clear). Growing the
+    // store moves every card: games add all cards before any hand holds one.
+    void AddCard(std::uint32_t rank, std::uint32_t suit);
+    Card* DealCard();
+    Card* PeekTopCard() const;
+    // The card dealt last.
+    Card* TopCard() const override;
+
+    // By printed rank (and suit), for every stored card.
+    void SetRankValue(std::uint32_t printedRank, std::uint32_t newRank);
+    void SetCardIdentity(std::uint32_t printedRank, std::uint32_t printedSuit, std::uint32_t newRank,
+                         std::uint32_t newSuit);
+    // Every stored card, the cards in hands included.
+    void TurnAllFaceUp();
+
+    // Restores every stored card and refills the entries in store order.
+    void Clear() override;
+    LRESULT OnLButtonDown(LPARAM position) override;
+    void WriteCard(LwLibrary::LwXml& writer, const Card* card) const override;
+    // After a CARD start tag: the stored card with the saved id, updated from
+    // the saved values; null when there is none.
+    Card* ReadCard(LwLibrary::LwXml& reader) override;
+    void SaveXml(LwLibrary::LwXml& writer, const Deck& deck) const override;
+    bool LoadXml(LwLibrary::LwXml& reader, Deck& deck) override;
+
+    bool autoDeal = true;
+
+private:
+    class Store;
+    Card* FindStored(std::uint32_t id) const;
+
+    std::unique_ptr<Store> store_;
+    Card* lastDealt_ = nullptr;
+};
