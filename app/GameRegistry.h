@@ -3,12 +3,13 @@
 // program hands the table in (program/GameTable.cpp).
 #pragma once
 
+#include "framework/CardsDll.h"
+
 #include <windows.h>
 
 #include <vector>
 
 class CardGame;
-class CardsDll;
 
 namespace LwLibrary {
 class LwStatusBar;
@@ -20,7 +21,7 @@ struct GameEntry {
     // The game index 0 to 23: string block 10000 + 100 x index.
     using IdFn = int (*)();
     // A new game owned by the caller; null when it cannot be made.
-    using CreateFn = CardGame* (*)(LwLibrary::LwStatusBar* statusBar, HWND mainWindow, CardsDll* renderer);
+    using CreateFn = CardGame* (*)(LwLibrary::LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer);
 
     NameFn name;
     IdFn id;

@@ -8,19 +8,35 @@ using namespace LwLibrary;
 
 namespace {
 
+constexpr UINT kCardLibraryMissingId = 2010;
+
+// Without cards the program is of no use: say so before it ends.
+void ReportMissingCardLibrary()
+{
+    try {
+        LwAppConsole texts(2001, 2000, 2002);
+        MessageBoxW(nullptr, texts.GetResString(kCardLibraryMissingId), texts.GetDisplayName().c_str(),
+                    MB_OK | MB_ICONERROR);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 LRESULT Create(HWND window, const CREATESTRUCTW* create)
 {
     const auto* startup = static_cast<const VantrelStartup*>(create->lpCreateParams);
     if (!startup)
         return -1;
     VantrelApp* app = nullptr;
+    StartupReport report;
     try {
-        app = new VantrelApp(window, *startup);
+        app = new VantrelApp(window, *startup, report);
         if (app->Start())
             return 0;
     } catch (const std::bad_alloc&) {
     }
     DeleteApp(&app);
+    if (report.cardLibraryMissing)
+        ReportMissingCardLibrary();
     return -1;
 }
 

@@ -52,7 +52,7 @@ void CALLBACK TickTimerProc(HWND window, UINT, UINT_PTR, DWORD)
 
 } // namespace
 
-VantrelApp::VantrelApp(HWND mainWindow, const VantrelStartup& startup)
+VantrelApp::VantrelApp(HWND mainWindow, const VantrelStartup& startup, StartupReport& report)
     : mainWindow_(mainWindow),
       app_(kProductNameId, kMakerNameId, kDisplayNameId, mainWindow),
       statusBar_(std::make_unique<LwStatusBar>()),
@@ -62,6 +62,9 @@ VantrelApp::VantrelApp(HWND mainWindow, const VantrelStartup& startup)
 {
     if (startup.online)
         online_ = startup.online(*this);
+    report.cardLibraryMissing = true;
+    renderer_ = CardsDll::CreateForProgram(app_);
+    report.cardLibraryMissing = false;
     SetWindowLongPtrW(mainWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowTextW(mainWindow_, app_.GetDisplayName().c_str());
     smartCardSwitch_ = ::HasSmartCardSwitch(GetCommandLineW());

@@ -41,6 +41,11 @@ struct VantrelStartup {
     OnlinePlayMaker online = nullptr;
 };
 
+// Why start-up ended early, for the message the user gets.
+struct StartupReport {
+    bool cardLibraryMissing = false;
+};
+
 // The Scores or the Tricks window: a modeless window beside the table.
 struct InfoWindowRecord {
     LwLibrary::LwFont font{L"MS Sans Serif", 12, 400};
@@ -52,7 +57,9 @@ struct InfoWindowRecord {
 
 class VantrelApp {
 public:
-    VantrelApp(HWND mainWindow, const VantrelStartup& startup);
+    // Throws std::bad_alloc when a required resource cannot be had; `report`
+    // then tells which.
+    VantrelApp(HWND mainWindow, const VantrelStartup& startup, StartupReport& report);
     // Destroys the main window, then everything else.
     ~VantrelApp();
     VantrelApp(const VantrelApp&) = delete;
@@ -108,6 +115,7 @@ public:
     const GameRegistry& Registry() const { return registry_; }
     LwLibrary::LwStatusBar& StatusBar() { return *statusBar_; }
     LwLibrary::LwToolbar& Toolbar() { return toolbar_; }
+    const CardRenderer& Renderer() const { return renderer_; }
     int GetToolbarHeight() const { return toolbar_.GetHeight(); }
     bool HasSmartCardSwitch() const { return smartCardSwitch_; }
     bool HasOnlinePlay() const { return online_ != nullptr; }
@@ -135,6 +143,7 @@ private:
 
     HWND mainWindow_;
     LwLibrary::LwAppWindows app_;
+    CardRenderer renderer_;
     std::unique_ptr<LwLibrary::LwStatusBar> statusBar_;
     LwLibrary::LwToolbar toolbar_;
     GameRegistry registry_;

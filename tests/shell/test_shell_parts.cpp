@@ -27,7 +27,7 @@ const wchar_t* NameOf()
 {
     return L"Test game";
 }
-CardGame* CreateNothing(LwLibrary::LwStatusBar*, HWND, CardsDll*)
+CardGame* CreateNothing(LwLibrary::LwStatusBar*, HWND, const CardRenderer*)
 {
     return nullptr;
 }
