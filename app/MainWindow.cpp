@@ -14,9 +14,9 @@ constexpr UINT kCardLibraryMissingId = 2010;
 void ReportMissingCardLibrary()
 {
     try {
+        // No main window owns the box: creation has failed.
         LwAppConsole texts(2001, 2000, 2002);
-        MessageBoxW(nullptr, texts.GetResString(kCardLibraryMissingId), texts.GetDisplayName().c_str(),
-                    MB_OK | MB_ICONERROR);
+        texts.ShowError(texts.GetDisplayName().c_str(), texts.GetResString(kCardLibraryMissingId));
     } catch (const std::bad_alloc&) {
     }
 }
@@ -82,7 +82,8 @@ LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         break;
     case WM_TIMER:
-        if (!app->OnStartTimer())
+        // Only the start timer comes here: the tick has a procedure of its own.
+        if (wParam == MainTimerId && !app->OnStartTimer())
             DeleteApp(&app);
         return 0;
     case WM_LBUTTONDOWN:
