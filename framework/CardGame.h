@@ -1,0 +1,307 @@
+// The abstract game every game class derives from, and the null game the
+// shell holds while none is selected. The shell reaches the current game
+// only through the virtual operations below; the base supplies the 100 ms
+// game loop, turns and move queues, the game's frames at an online table,
+// and the status texts, tooltips, score windows, seat layout and messages.
+//
+// Every move, whoever makes it, becomes a record queued on its seat and is
+// applied by a later tick, so local, computer and online moves take the same
+// road. At an online table every client runs the same loop on the same seed
+// and the same moves.
+#pragma once
+
+#include <windows.h>
+
+#include "framework/CardsDll.h"
+#include "framework/PlayTracker.h"
+#include "lib/LwApp.h"
+#include "lib/LwRandom.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace LwLibrary {
+class LwHTML2RTF;
+class LwStatusBar;
+class LwXml;
+} // namespace LwLibrary
+
+class BaseHand;
+class Card;
+class Deck;
+class GameConnection;
+class Player;
+struct MoveRecord;
+
+// STATUS: one value at a time, not a set of flags.
+enum GameState : std::uint32_t {
+    kStateIdle = 0,          // no hand running
+    kStateBidding = 1,
+    kStatePlaying = 2,
+    kStateBidsMade = 4,
+    kStateTrickComplete = 16,
+    kStateHandOver = 32,
+    kStateGameOver = 64,
+    kStateFinished = 128,    // a new game is to be offered
+    kStateSaved = 256,       // the program is about to close
+    // A hand on a smart card is under way; the tick leaves these alone.
+    kStateSmartCard1 = 512,
+    kStateSmartCard2 = 1024,
+    kStateSmartCard3 = 2048,
+    kStateSmartCard4 = 4096,
+};
+// In progress: every state but idle, finished and saved.
+constexpr std::uint32_t kInProgressMask = 0x1E77;
+
+// Computer seats wait this many ticks unless the fast option is on.
+constexpr unsigned kComputerDelayTicks = 10;
+constexpr unsigned kTrickPauseTicks = 20;
+constexpr unsigned kHandPauseTicks = 50;
+
+// Sets a game's busy flag for a scope unless it is set already, and then
+// clears it on leaving (an exception included). Nested guards leave the
+// flag to the outermost one.
+class BusyGuard {
+public:
+    explicit BusyGuard(bool& busy) noexcept : busy_(busy), owns_(!busy)
+    {
+        busy_ = true;
+    }
+    ~BusyGuard()
+    {
+        if (owns_)
+            busy_ = false;
+    }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    bool& busy_;
+    bool owns_;
+};
+
+// Both true or both false: whether an option kept its value.
+inline bool BoolsEqual(bool a, bool b)
+{
+    return a == b;
+}
+
+class CardGame {
+public:
+    // The three ids are of the game's string block: block + 1 internal name,
+    // block + 0 maker, block + 2 display name. Hands and labels are children
+    // of mainWindow. Neither the status bar nor the renderer is owned.
+    CardGame(UINT internalNameId, LwLibrary::LwStatusBar* statusBar, unsigned seatCount, unsigned cardsPerDeal,
+             unsigned dealsPerGame, HWND mainWindow, UINT makerId, UINT displayNameId,
+             const CardRenderer* renderer);
+    CardGame(const CardGame&) = delete;
+    CardGame& operator=(const CardGame&) = delete;
+
+    // ---- The virtual interface, in this order.
+    virtual ~CardGame() = 0;
+    // Asks before a game in progress is dropped; then resets. False: keep playing.
+    virtual bool QuitGame();
+    // Whether a new game may start now (a click on the table, the New command).
+    virtual bool ConfirmNewGame(bool skipPrompt);
+    virtual bool IsGameInProgress() const;
+    virtual bool IsBusy() const;
+    virtual bool SaveGame();
+    virtual const wchar_t* GetDisplayName() const;
+    virtual unsigned GetPlayerCount() const;
+    virtual int GetRulesResourceId() const;
+    virtual void MakeComputerPlayer(unsigned seat);
+    // A frame of type 10 (start of hand) or 13 (move) from the online table.
+    virtual void HandleOnlineMessage(std::uint16_t type, const std::uint8_t* payload, std::size_t length);
+    virtual void RestoreGame();
+    virtual void SetCardBack(const int* design);
+    virtual void SetHallOfFameDirectory(const wchar_t* folder);
+    virtual void SetTrackComputerScores(bool track);
+    virtual void SetDataDirectory(const wchar_t* folder);
+    virtual void SetPlayer(unsigned seat, const wchar_t* name, bool isComputer);
+    virtual void SetPosition(unsigned seat);
+    virtual void ShowRules(LwLibrary::LwHTML2RTF& view);
+    virtual void SetScoresWindow(HWND window);
+    virtual void SetTricksWindow(HWND window);
+    virtual void SeedRandom(unsigned seed);
+    virtual void SetSingleClickPlay(bool single);
+    virtual void SetConnection(GameConnection* value);
+    virtual void SetSortOrder(unsigned order);
+    virtual void SetSoundEnabled(bool on);
+    virtual void SetComputerDelay(unsigned ticks);
+    virtual void DrawScores(HDC dc, const RECT& rect);
+    virtual void DrawTricks(HDC dc, const RECT& rect);
+    // One step of the game loop; the shell calls it every 100 ms.
+    virtual void Tick();
+    virtual void OnCommand(int commandId);
+    virtual bool CreateOptionsPage(HWND parent);
+    // Dealer, shuffle and deal. Games call the base first, then set the
+    // first state and turn. At an online table the seats' queued moves are
+    // kept (a remote player may already have made the hand's first move), so
+    // a game that ends a hand early pops its records before it deals again.
+    virtual void StartHand(bool newGame, bool fromNetwork);
+    virtual void Deal(bool newGame);
+    // A seed of 0 offline keeps the generator as it is.
+    virtual void StartOnlineGame(unsigned seed, bool isHost);
+    virtual void ResetGame();
+    virtual void Pause();
+    virtual void LayoutHands(const RECT& area);
+    virtual void LayoutTable(int toolbarHeight);
+    virtual void LoadOptions();
+    virtual void Resume();
+    virtual void OnRightClick();
+    virtual void CommitOptionsPage();
+    virtual void OnCardClicked(Card* card);
+    virtual void SetColours(const COLORREF* text, const COLORREF* back);
+    // An options frame; true when the options changed.
+    virtual bool ApplyRemoteOptions(const std::uint8_t* block, std::size_t length);
+    virtual void ShowOptionsPage(bool show, bool editable);
+    virtual void ShowTable();
+    // Tooltip texts, written into `buffer` (`size` units, terminator included).
+    virtual void GetCardCountText(wchar_t* buffer, std::size_t size, const BaseHand& hand) const;
+    virtual void GetScoreText(wchar_t* buffer, std::size_t size, const Player& player) const;
+    virtual void GetScoreTricksText(wchar_t* buffer, std::size_t size, const Player& player) const;
+    virtual bool IsSeatActive(unsigned seat) const;
+    virtual void ShowTurnStatus(bool isLead, bool asMessage);
+    virtual void RefreshTurnStatus();
+    virtual bool LoadXml(LwLibrary::LwXml& reader);
+    virtual void SaveXml(LwLibrary::LwXml& writer);
+    virtual void ComputerBid(unsigned seat);
+    virtual void ComputerPlay(unsigned seat);
+    virtual void EndBidding();
+    virtual void EndHand();
+    virtual void OfferNewGame();
+    virtual void EndTrick();
+    virtual void LocalBid(unsigned seat);
+    virtual void EndGame();
+    virtual void LocalPlay(unsigned seat);
+    virtual void PlayCard(unsigned seat, Card* card);
+    virtual void ApplyQueuedBid(unsigned seat);
+    virtual void ApplyQueuedPlay(unsigned seat);
+    virtual void SubmitBid(unsigned seat, std::uint32_t bid, bool send);
+    virtual void SubmitPlay(unsigned seat, Card* card, bool send);
+    virtual void AdvanceTurn(bool isLead);
+    virtual void SetTurn(unsigned seat, bool isLead);
+
+    // ---- Loop helpers.
+    // Every active seat has at least one queued move.
+    bool AllSeatsHaveMoved() const;
+    void SendStartHand(bool newGame);
+    void SendOptions(const std::uint8_t* block, std::size_t length);
+
+    // ---- Saved games and options files.
+    void GetSaveFileName(std::wstring& out) const;
+    void GetOptionsFileName(std::wstring& out) const;
+
+    // ---- Hall of fame.
+    void CheckHighScores();
+    unsigned AddToHallOfFame(const wchar_t* name, std::int32_t score, bool lowestWins);
+
+    // ---- Presentation.
+    // Yes/No and information boxes captioned with the game's name, under the
+    // busy guard.
+    bool AskYesNo(const wchar_t* text);
+    bool AskYesNoById(UINT textId);
+    void ShowMessage(const wchar_t* text);
+    void ShowMessageById(UINT textId);
+    void PlayCardSound() const;
+    void RefreshScoresWindow() const;
+    void RefreshTricksWindow() const;
+    // Fills seatAlign, seatHandOffset and seatLabelOffset for kind 3, 4 or 5.
+    void LayoutSeats(unsigned kind);
+    // Spreads the hands evenly over the main window's client width.
+    void SpreadHands(BaseHand* const* hands, std::size_t n, std::uint32_t flags, int leftMargin);
+
+    // Callbacks given to hands and labels; the context is the game.
+    static void HandClickCallback(void* game, BaseHand* hand, Card* card);
+    static void HandTooltipCallback(void* game, wchar_t* text, void* player);
+    static void CardCountTooltipCallback(void* game, wchar_t* text, BaseHand* hand);
+
+    // ---- Read-only views for the shell and for tests.
+    GameState GetState() const { return STATUS; }
+    unsigned GetTurn() const { return TURN; }
+    unsigned GetDealer() const { return DEALER; }
+    unsigned GetPosition() const { return POSITION; }
+    unsigned GetDelay() const { return DELAY; }
+    unsigned GetDealNumber() const { return GAME; }
+    unsigned GetDealsPerGame() const { return dealsPerGame; }
+    unsigned GetCardsPerDeal() const { return cardsPerDeal; }
+    bool MayStartGames() const { return mayStartGames; }
+    bool IsLowestWins() const { return lowestWins; }
+    bool HasPartnerships() const { return partnerships; }
+    // Null for a seat that does not exist.
+    Player* GetSeat(unsigned seat) const;
+    Deck* GetDeck() const { return deck.get(); }
+    GameConnection* GetConnection() const { return connection; }
+    const PlayTracker& GetTracker() const { return tracker; }
+
+protected:
+    LwLibrary::LwAppWindows app;
+    const CardRenderer* renderer;
+    LwLibrary::LwRandom random;
+    GameConnection* connection;
+    LwLibrary::LwStatusBar* statusBar;
+    std::unique_ptr<Deck> deck;
+    std::vector<std::unique_ptr<Player>> seats;
+    std::vector<int> seatAlign;
+    std::vector<int> seatLabelOffset;
+    std::vector<int> seatHandOffset;
+    PlayTracker tracker;
+    std::wstring tricksHeading;
+    unsigned sortOrder;
+    COLORREF textColour;
+    unsigned cardsPerDeal;
+    unsigned DEALER;
+    unsigned seatCount;
+    unsigned POSITION;
+    unsigned TURN;
+    unsigned DELAY;
+    unsigned GAME;
+    unsigned dealsPerGame;
+    GameState STATUS;
+    bool restored;
+    bool mayStartGames;
+    bool busy;
+    bool lowestWins;
+    bool singleClickPlay;
+    bool partnerships;
+    std::wstring hallOfFameFolder;
+    std::wstring dataFolder;
+    HWND scoresWindow;
+    HWND tricksWindow;
+    unsigned computerDelay;
+    bool soundOn;
+    bool trackComputerScores;
+
+    // Writes a status pane (0 deal count, 1 turn and trick lines, 2 the game's own).
+    void SetPane(int pane, const wchar_t* text) const;
+    void SetPane(int pane, const std::wstring& text) const;
+    // A frame of this type and payload to the table; true offline (nothing
+    // to send). A false answer has already been taken as a lost connection.
+    bool SendFrame(std::uint16_t type, const std::uint8_t* payload, std::size_t length);
+
+private:
+    // Faults of an online table, taken care of by the next tick: the game is
+    // reset and the user told.
+    enum class TableFault { None, ConnectionLost, OutOfStep, BadSeed };
+
+    void QueueRecord(unsigned seat, const MoveRecord& record, bool send);
+    void DrawColumns(HDC dc, const RECT& rect, const wchar_t* rightHeading, bool tricks);
+    bool IsRemotePersonSeat(unsigned seat) const;
+
+    TableFault fault_ = TableFault::None;
+};
+
+// The game the shell holds while none is selected: no seats, no cards, and
+// a tick that never acts.
+class NullCardGame : public CardGame {
+public:
+    NullCardGame(LwLibrary::LwStatusBar* statusBar, const CardRenderer* renderer);
+    ~NullCardGame() override;
+};
+
+// The text of raw-data resource `id`, one UTF-16 unit per byte (the rules
+// pages); empty when the module has no such resource.
+std::wstring ReadRcDataText(HMODULE module, UINT id);
