@@ -20,7 +20,7 @@ constexpr UINT kTextHighEnough = 9020;      // " won the game, but your score wa
 constexpr UINT kTextTheyWon = 9021;         // " won the game. Try again."
 constexpr UINT kTextTooBad = 9022;          // "Too bad, "
 constexpr UINT kTextYouWonAt = 9034;        // "! You won the game, and your score is number "
-constexpr UINT kTextYouWonOff = 9035;       // "! You won the game, but you did not make the high score list.  Try again."
+constexpr UINT kTextYouWonOff = 9035;       // "! You won the game, but you did not make the high score list. ..."
 
 constexpr std::int32_t kScoreLimit = std::numeric_limits<std::int32_t>::max();
 

@@ -144,6 +144,8 @@ void CardGame::RestoreGame()
         DeleteFileForced(path.c_str());
         return;
     }
+    // The common part may have been read before the game's own part failed.
+    restored = false;
     ResetGame();
     // The user's file is kept, under a name that is never restored.
     const std::wstring aside = dataFolder + GetDisplayName() + L"Save.bad";
