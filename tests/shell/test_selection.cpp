@@ -75,7 +75,11 @@ public:
         ++CurrentJournal().ticks;
         CardGame::Tick();
     }
-    void RestoreGame() override { CurrentJournal().events.push_back(std::wstring(L"restore ") + name_); }
+    void RestoreGame() override
+    {
+        CurrentJournal().events.push_back(std::wstring(L"restore ") + name_);
+        CardGame::RestoreGame();
+    }
     void LoadOptions() override { CurrentJournal().events.push_back(std::wstring(L"options ") + name_); }
     void SetComputerDelay(unsigned ticks) override
     {
@@ -178,6 +182,19 @@ std::wstring OptionsPath()
     return UserDataFolder() + L"VantrelOptions.xml";
 }
 
+// The test games' saved game (named by their display name, string 2002).
+std::wstring SavePath()
+{
+    return UserDataFolder() + L"VantrelSave.xml";
+}
+
+void RemoveSavedGame()
+{
+    DeleteFileW(SavePath().c_str());
+    RemoveDirectoryW(SavePath().c_str());
+    DeleteFileW((UserDataFolder() + L"VantrelSave.bad").c_str());
+}
+
 struct SelectionFixture {
     VantrelStartup startup;
     HWND window = nullptr;
@@ -187,6 +204,7 @@ struct SelectionFixture {
     {
         CurrentJournal() = Journal();
         DeleteFileW(OptionsPath().c_str());
+        RemoveSavedGame();
         static const bool registered = RegisterMainWindowClass(GetModuleHandleW(nullptr));
         REQUIRE(registered);
         startup.games = {{FirstName, FirstId, CreateFirst},
@@ -206,6 +224,7 @@ struct SelectionFixture {
         while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
         DeleteFileW(OptionsPath().c_str());
+        RemoveSavedGame();
     }
     void Plant(const std::wstring& inner) const
     {
@@ -213,6 +232,9 @@ struct SelectionFixture {
     }
     void Open()
     {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
         window = CreateMainWindow(GetModuleHandleW(nullptr), startup);
         REQUIRE(window);
         REQUIRE(PumpUntil([&] { return IsWindowVisible(window) != FALSE; }, 5000));
@@ -313,11 +335,20 @@ TEST_CASE("The saved game is taken up only once start-up can no longer fail")
     SUBCASE("a creation that fails after the selection leaves the saved game alone")
     {
         SelectionFixture f;
+        f.Open();
+        f.StartGameFromTable();
+        SendCommand(f.window, 1002); // saves and ends
+        REQUIRE_FALSE(IsWindow(f.window));
+        const std::vector<std::uint8_t> saved = ReadAllBytes(SavePath());
+        REQUIRE_FALSE(saved.empty());
+
+        CurrentJournal() = Journal();
         CurrentJournal().hintThrows = true;
         CHECK(CreateMainWindow(GetModuleHandleW(nullptr), f.startup) == nullptr);
         CHECK(f.Happened(L"create Alpha"));
         CHECK(f.Happened(L"delete Alpha"));
         CHECK_FALSE(f.Happened(L"restore Alpha"));
+        CHECK(ReadAllBytes(SavePath()) == saved);
     }
     SUBCASE("a game chosen later takes up its saved game at once")
     {
@@ -423,8 +454,23 @@ TEST_CASE("A game started from the table: opponents named, menus for a game in p
         CHECK_FALSE(f.MenuEnabled(1002));
         CHECK(f.MenuEnabled(1101));
     }
+    SUBCASE("Save writes the game and ends the program; the next start resumes it and removes the file")
+    {
+        DialogAnswerer answers; // nothing is asked: a saved game is no game in progress
+        SendCommand(f.window, 1002);
+        CHECK(answers.SeenDialogs().empty());
+        CHECK_FALSE(IsWindow(f.window));
+        REQUIRE(LwLibrary::FileExists(SavePath().c_str()));
+
+        f.Open();
+        CHECK(f.app->CurrentGame().IsGameInProgress());
+        CHECK(f.MenuEnabled(1102));
+        CHECK(f.MenuEnabled(1002));
+        CHECK_FALSE(LwLibrary::FileExists(SavePath().c_str()));
+    }
     SUBCASE("Save that fails is reported, and the program goes on")
     {
+        REQUIRE(CreateDirectoryW(SavePath().c_str(), nullptr)); // the file cannot be put there
         DialogAnswerer answers;
         answers.PressId(IDOK);
         SendCommand(f.window, 1002);
