@@ -68,9 +68,11 @@ VantrelApp::VantrelApp(HWND mainWindow, const VantrelStartup& startup, StartupRe
     renderer_ = CardsDll::CreateForProgram(app_);
     report.cardLibraryMissing = false;
     game_ = std::make_unique<NullCardGame>(statusBar_.get(), &renderer_);
-    SetWindowLongPtrW(mainWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowTextW(mainWindow_, app_.GetDisplayName().c_str());
     smartCardSwitch_ = ::HasSmartCardSwitch(GetCommandLineW());
+    // Last: nothing can throw any more, so the window never keeps a pointer
+    // to an object that was never finished.
+    SetWindowLongPtrW(mainWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 VantrelApp::~VantrelApp()
@@ -427,7 +429,12 @@ void VantrelApp::SelectGame(int id, bool remember)
     }
     if (!game_->QuitGame())
         return;
-    std::unique_ptr<CardGame> game(entry->create(statusBar_.get(), mainWindow_, &renderer_));
+    std::unique_ptr<CardGame> game;
+    try {
+        game.reset(entry->create(statusBar_.get(), mainWindow_, &renderer_));
+    } catch (const std::bad_alloc&) {
+        // A game that cannot get what it needs is as good as none.
+    }
     if (!game) {
         // The game the user left stays on the table.
         app_.ShowError(app_.GetDisplayName().c_str(), app_.GetResString(kGameNotCreatedId));

@@ -155,6 +155,18 @@ CardGame* CreateBroken(LwLibrary::LwStatusBar*, HWND, const CardRenderer*)
 {
     return nullptr;
 }
+const wchar_t* ThrowingName()
+{
+    return L"Throwing";
+}
+int ThrowingId()
+{
+    return 8;
+}
+CardGame* CreateThrowing(LwLibrary::LwStatusBar*, HWND, const CardRenderer*)
+{
+    throw std::bad_alloc(); // a game whose constructor cannot get a drawing buffer
+}
 
 class JournalOnline : public OnlinePlay {
 public:
@@ -210,6 +222,7 @@ struct SelectionFixture {
         startup.games = {{FirstName, FirstId, CreateFirst},
                          {CardName, CardId, CreateFirst},
                          {BrokenName, BrokenId, CreateBroken},
+                         {ThrowingName, ThrowingId, CreateThrowing},
                          {SecondName, SecondId, CreateSecond}};
         startup.online = [](VantrelApp&) { return std::make_unique<JournalOnline>(); };
     }
@@ -293,7 +306,7 @@ TEST_CASE("Start-up selects the stored game, or the first one when none of that 
         f.Open();
         CHECK(WindowText(f.window) == row.title);
         CHECK(f.app->GetGameId() == row.id);
-        CHECK(f.app->Registry().size() == 3); // the smart-card entry needs the switch
+        CHECK(f.app->Registry().size() == 4); // the smart-card entry needs the switch
         CHECK(ReadAllBytes(OptionsPath()) == before); // remembered only when chosen
         // A game to start and to read about; nothing to quit or save yet.
         CHECK(f.MenuEnabled(1101));
@@ -391,19 +404,22 @@ TEST_CASE("Choosing a game: remembered, the old one asked first, a game that can
     }
     SUBCASE("a game that cannot be made: the user is told and the current game stays")
     {
-        CardGame* before = &f.app->CurrentGame();
-        DialogAnswerer answers;
-        answers.PressId(IDOK);
-        f.app->SelectGame(7, true);
-        REQUIRE(answers.SeenDialogs().size() == 1);
-        CHECK(answers.SeenDialogs()[0].text ==
-              L"This game could not be started.  Please try again, or close some other programs first.");
-        CHECK(answers.SeenDialogs()[0].caption == L"Vantrel");
-        CHECK(&f.app->CurrentGame() == before);
-        CHECK(f.app->GetGameId() == 0);
-        CHECK(WindowText(f.window) == L"Vantrel - Alpha");
-        CHECK_FALSE(LwLibrary::FileExists(OptionsPath().c_str()));
-        CHECK(f.MenuEnabled(1105));
+        for (int broken : {7, 8}) { // null, or an allocation failure
+            CAPTURE(broken);
+            CardGame* before = &f.app->CurrentGame();
+            DialogAnswerer answers;
+            answers.PressId(IDOK);
+            f.app->SelectGame(broken, true);
+            REQUIRE(answers.SeenDialogs().size() == 1);
+            CHECK(answers.SeenDialogs()[0].text ==
+                  L"This game could not be started.  Please try again, or close some other programs first.");
+            CHECK(answers.SeenDialogs()[0].caption == L"Vantrel");
+            CHECK(&f.app->CurrentGame() == before);
+            CHECK(f.app->GetGameId() == 0);
+            CHECK(WindowText(f.window) == L"Vantrel - Alpha");
+            CHECK_FALSE(LwLibrary::FileExists(OptionsPath().c_str()));
+            CHECK(f.MenuEnabled(1105));
+        }
     }
 }
 
