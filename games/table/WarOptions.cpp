@@ -136,10 +136,6 @@ void War::CommitOptionsPage()
 
 void War::SaveOptions() const
 {
-    // Without a data folder the name would be relative to whatever folder
-    // the program runs in.
-    if (dataFolder.empty())
-        return;
     LwXml writer;
     writer.BeginElement(L"WAROPTIONS");
     writer.WriteUInt(L"WARCARDS", warCards);
@@ -150,8 +146,6 @@ void War::SaveOptions() const
 
 void War::LoadOptions()
 {
-    if (dataFolder.empty())
-        return;
     LwXml reader;
     if (!ReadOptionsFile(reader))
         return;
