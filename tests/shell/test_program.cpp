@@ -89,11 +89,14 @@ void CheckRect(const RECT& got, const RECT& expected)
 
 } // namespace
 
-TEST_CASE("First start without an options file: the empty table, and the defaults written at close")
+TEST_CASE("First start without an options file: the first game of the table, and the defaults written at close")
 {
     ProgramFixture f;
     f.Launch();
-    CHECK(f.program.Title() == L"Vantrel");
+    // No game stored yet: the first of the program's games is on the table.
+    const std::wstring title = f.program.Title();
+    REQUIRE(title.rfind(L"Vantrel - ", 0) == 0);
+    const std::wstring game = title.substr(10);
     const RECT expected = ExpectedFirstRect();
     CheckRect(f.program.WindowRect(), expected);
 
@@ -111,8 +114,10 @@ TEST_CASE("First start without an options file: the empty table, and the default
         CHECK(f.program.ToolbarCommands() == kDefaultToolbar);
         for (int command : {1105, 1100, 1300, 1302})
             CHECK(f.program.ToolbarButtonEnabled(command));
-        // No game to start, quit, save or explain; nothing online.
-        for (int command : {1101, 1103, 1002, 1202, 1204, 1205})
+        // A game to start and explain, none in progress to save; nothing online.
+        for (int command : {1101, 1103})
+            CHECK(f.program.ToolbarButtonEnabled(command));
+        for (int command : {1002, 1202, 1204, 1205})
             CHECK_FALSE(f.program.ToolbarButtonEnabled(command));
     }
     SUBCASE("the table is painted in the default background colour")
@@ -130,11 +135,11 @@ TEST_CASE("First start without an options file: the empty table, and the default
     {
         CHECK_FALSE(LwLibrary::FileExists(OptionsPath().c_str()));
     }
-    SUBCASE("a click on the empty table offers no game")
+    SUBCASE("a click on the table offers a new game of it")
     {
         f.program.Click(300, 300);
         ProgramRun::MessageBoxSeen box;
-        CHECK_FALSE(f.program.WaitForMessageBox(box, 500));
+        CHECK(f.program.Answer(L"Would you like to start a new game of " + game + L"?", IDNO, &box));
     }
 
     f.CloseNormally();
@@ -166,8 +171,8 @@ TEST_CASE("A planted options file: colours, toolbar and window placement are tak
         const std::vector<std::uint8_t> planted = ReadAllBytes(OptionsPath());
         f.Launch();
         CheckRect(f.program.WindowRect(), RECT{60, 40, 760, 540});
-        // No game of index 3 is built: the table stays empty and untitled.
-        CHECK(f.program.Title() == L"Vantrel");
+        // No game of index 3 is built: the first game of the table is chosen.
+        CHECK(f.program.Title().rfind(L"Vantrel - ", 0) == 0);
         CHECK(f.program.ToolbarCommands() == std::vector<int>{1101, 0, 1300, 1203});
         CHECK_FALSE(f.program.ToolbarButtonEnabled(1203)); // online commands stay off
         RECT client;
@@ -217,9 +222,9 @@ TEST_CASE("The smart-card switch, /S or -s, starts the same program (no smart-ca
         CAPTURE(std::wstring(arguments));
         ProgramFixture f;
         f.Launch(arguments);
-        CHECK(f.program.Title() == L"Vantrel");
+        CHECK(f.program.Title().rfind(L"Vantrel - ", 0) == 0);
         CHECK(f.program.ToolbarCommands() == kDefaultToolbar);
-        CHECK_FALSE(f.program.ToolbarButtonEnabled(1101)); // still no game in the registry
+        CHECK(f.program.ToolbarButtonEnabled(1101)); // the first game of the table
         f.CloseNormally();
     }
 }
