@@ -1,0 +1,278 @@
+// War in the real program, driven from outside as a user plays it: chosen
+// from the options, dealt by a click on the table, played to the end by
+// clicks on the stack and the cards in the middle, a saved game resumed,
+// and the options file's full game in force.
+// ctest: RESOURCE_LOCK appdata
+#include <doctest/doctest.h>
+
+#include "WarTable.h"
+#include "lib/LwFile.h"
+#include "lib/LwXml.h"
+#include "support/GuiHarness.h"
+#include "support/ProgramDriver.h"
+#include "support/TestFiles.h"
+#include "support/WideText.h"
+
+#include <VantrelKeys.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace TestSupport;
+using namespace WarTest;
+
+namespace {
+
+const wchar_t kNotYourTurn[] = L"It is not your turn to play.";
+const wchar_t kMayNotTake[] = L"You may not take the cards";
+
+std::wstring OptionsPath()
+{
+    return UserDataFolder() + L"VantrelOptions.xml";
+}
+
+// The program's files of War, gone before and after each test.
+struct CleanFiles {
+    CleanFiles() { Remove(); }
+    ~CleanFiles() { Remove(); }
+    static void Remove()
+    {
+        for (const std::wstring& path :
+             {OptionsPath(), UserDataFolder() + L"WarOptions.xml", UserDataFolder() + L"WarSave.xml",
+              UserDataFolder() + L"WarSave.bad", CommonDataFolder() + L"War.hof"})
+            DeleteFileW(path.c_str());
+    }
+};
+
+// War chosen, fast computer players, no sound.
+void PlantOptions()
+{
+    REQUIRE(WriteAllBytes(OptionsPath(),
+                          Utf16Bytes(L"<OPTIONS>\r\n<NAME>Carla</NAME>\r\n<GAME>18</GAME>\r\n<FAST>1</FAST>\r\n"
+                                     L"<SOUND/>\r\n</OPTIONS>\r\n")));
+}
+
+struct Hands {
+    HWND stack = nullptr;   // the user's
+    HWND current = nullptr; // the user's cards in the middle, when there are any
+};
+
+// The user's stack is the lowest card-wide window centred on the table; the
+// user's current pile, when it holds cards, the centred one just above it.
+Hands FindHands(HWND main)
+{
+    RECT client{};
+    GetClientRect(main, &client);
+    const int middle = (client.left + client.right) / 2;
+    std::vector<std::pair<HWND, RECT>> centred;
+    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[16] = {};
+        GetClassNameW(child, name, 16);
+        if (std::wstring(name) != L"HAND" || !IsWindowVisible(child))
+            continue;
+        const RECT rect = ChildRect(child);
+        if (rect.right <= rect.left || rect.left > middle || rect.right < middle)
+            continue;
+        centred.emplace_back(child, rect);
+    }
+    std::sort(centred.begin(), centred.end(),
+              [](const auto& a, const auto& b) { return a.second.top > b.second.top; });
+    Hands hands;
+    if (!centred.empty() && centred[0].second.top > (client.bottom - client.top) / 2)
+        hands.stack = centred[0].first;
+    if (centred.size() > 1 && centred[1].second.top > (client.bottom - client.top) / 2)
+        hands.current = centred[1].first;
+    return hands;
+}
+
+// The deal is laid out once the new-game question is gone.
+Hands WaitForStack(const ProgramRun& program)
+{
+    Hands hands;
+    for (int i = 0; i < 200 && !hands.stack; ++i) {
+        Sleep(10);
+        hands = FindHands(program.Window());
+    }
+    return hands;
+}
+
+// A click, and the program done with it or showing a message box. Sent, not
+// posted: a user cannot click the table while the game's box is open, and
+// a posted click would reach it all the same.
+void ClickWindow(HWND window)
+{
+    DWORD_PTR ignored = 0;
+    if (SendMessageTimeoutW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5), SMTO_NORMAL, 250, &ignored))
+        PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
+bool Dismiss(const ProgramRun& program, const ProgramRun::MessageBoxSeen& box, int button)
+{
+    if (!program.Press(box, button))
+        return false;
+    for (int i = 0; i < 500 && IsWindow(box.window) && IsWindowVisible(box.window); ++i)
+        Sleep(10);
+    return true;
+}
+
+// Clicks the stack and the cards in the middle as a user would, answering
+// the game's refusals, until a box other than those comes up (true) or the
+// clicks run out (false).
+bool PlayByClicks(ProgramRun& program, int maxRounds, ProgramRun::MessageBoxSeen& result, int& refusals)
+{
+    for (int round = 0; round < maxRounds; ++round) {
+        for (int click = 0; click < 2; ++click) {
+            const Hands hands = FindHands(program.Window());
+            HWND target = click == 0 ? hands.stack : hands.current;
+            if (target)
+                ClickWindow(target);
+            // The end of the game comes from the tick, with or without a click.
+            ProgramRun::MessageBoxSeen box;
+            if (!program.WaitForMessageBox(box, target ? 30 : 0)) {
+                Sleep(20);
+                continue;
+            }
+            if (box.text == kNotYourTurn || box.text == kMayNotTake) {
+                ++refusals;
+                if (!Dismiss(program, box, IDOK))
+                    return false;
+                // The game stands still while its box is open: give the
+                // computer a tick before the next click.
+                Sleep(150);
+                continue;
+            }
+            result = box;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::wstring DecipheredSave()
+{
+    LwLibrary::LwXml reader;
+    if (!reader.LoadFile((UserDataFolder() + L"WarSave.xml").c_str()))
+        return L"";
+    reader.DecipherText(VantrelKeys::SavedGame());
+    std::wstring text;
+    while (const wchar_t* name = reader.NextElement()) {
+        text += reader.IsEndTag() ? L"</" : L"<";
+        text += name;
+        text += L">";
+        if (!reader.IsEndTag() && (std::wstring(name) == L"WARCARDS" || std::wstring(name) == L"FULLGAME")) {
+            if (const wchar_t* value = reader.ReadText(name))
+                text += std::wstring(value) + L"</" + name + L">";
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_CASE("War chosen in the real program, dealt by a click on the table and played to the end by clicks")
+{
+    CleanFiles clean;
+    PlantOptions();
+    ProgramRun program;
+    REQUIRE(program.Start(VantrelExePath()));
+    REQUIRE(program.WaitForWindow());
+    CHECK(program.Title() == L"Vantrel - War");
+    CHECK(program.ToolbarButtonEnabled(1101));
+
+    program.Click(300, 300);
+    REQUIRE(program.Answer(L"Would you like to start a new game of War?", IDYES));
+    const Hands dealt = WaitForStack(program);
+    REQUIRE(dealt.stack);
+    CHECK_FALSE(dealt.current);
+
+    ProgramRun::MessageBoxSeen result;
+    int refusals = 0;
+    REQUIRE(PlayByClicks(program, 400, result, refusals));
+    CHECK(result.caption == L"War");
+    const bool won = result.text.rfind(L"Congratulations Carla! You won the game", 0) == 0;
+    CHECK((won || result.text.rfind(L"Too bad, ", 0) == 0));
+    // A round is scored and enters the hall of fame.
+    CHECK(result.text.find(L"high score") != std::wstring::npos);
+    REQUIRE(Dismiss(program, result, IDOK));
+    REQUIRE(program.Answer(L"Would you like to play a new game?", IDNO));
+    CHECK(LwLibrary::FileExists((CommonDataFolder() + L"War.hof").c_str()));
+    const auto panes = program.StatusPanes();
+    REQUIRE(panes.size() == 4);
+    CHECK(panes[1] == L"This game is finished");
+
+    DWORD code = 99;
+    REQUIRE(program.Close(10000, &code)); // no game in progress: no question
+    CHECK(code == 0);
+}
+
+TEST_CASE("The options file's full game holds in the real program, and Save keeps it in the saved game")
+{
+    CleanFiles clean;
+    PlantOptions();
+    REQUIRE(WriteAllBytes(UserDataFolder() + L"WarOptions.xml",
+                          Utf16Bytes(L"<WAROPTIONS>\r\n<WARCARDS/>\r\n<FULLGAME>1</FULLGAME>\r\n</WAROPTIONS>\r\n")));
+    ProgramRun program;
+    REQUIRE(program.Start(VantrelExePath()));
+    REQUIRE(program.WaitForWindow());
+    program.Click(300, 300);
+    REQUIRE(program.Answer(L"Would you like to start a new game of War?", IDYES));
+    ProgramRun::MessageBoxSeen result;
+    int refusals = 0;
+    PlayByClicks(program, 8, result, refusals);
+    REQUIRE(program.ToolbarButtonEnabled(1002));
+    program.PostCommand(1002);
+    DWORD code = 99;
+    REQUIRE(program.WaitForExit(10000, &code));
+    CHECK(code == 0);
+    const std::wstring saved = DecipheredSave();
+    CHECK(saved.find(L"<WAR><CARDGAME>") == 0);
+    CHECK(saved.find(L"<WARCARDS></WARCARDS><FULLGAME>1</FULLGAME>") != std::wstring::npos);
+}
+
+TEST_CASE("A round saved near its end is resumed in the real program and finished by clicks")
+{
+    CleanFiles clean;
+    {
+        // Played here up to the last two battles, then saved where the
+        // program keeps its saved games.
+        WarTable t;
+        t.game.SetDataDirectory(UserDataFolder().c_str());
+        t.game.SetPlayer(0, L"Carla", false);
+        GameDriver driver(t.game, Piles(), &t.answers);
+        driver.SetLocalPolicy(nullptr);
+        t.game.StartOnlineGame(8, true);
+        User user(8, 1, 1);
+        REQUIRE(Play(
+            driver, user,
+            [](War& w) {
+                return w.GetState() == kStatePlaying && w.GetSeat(0)->Count() <= 2 && w.GetSeat(1)->Count() <= 2 &&
+                       w.GetNeedCards(0) == 1 && w.GetNeedCards(1) == 1 && w.GetCurrent(0).Count() == 0;
+            },
+            5000));
+        REQUIRE(t.game.SaveGame());
+    }
+    PlantOptions();
+    ProgramRun program;
+    REQUIRE(program.Start(VantrelExePath()));
+    REQUIRE(program.WaitForWindow());
+    CHECK(program.Title() == L"Vantrel - War");
+    // The saved game is on the table at once, and its file is gone.
+    REQUIRE(WaitForStack(program).stack);
+    CHECK(program.ToolbarButtonEnabled(1002));
+    CHECK_FALSE(LwLibrary::FileExists((UserDataFolder() + L"WarSave.xml").c_str()));
+
+    ProgramRun::MessageBoxSeen result;
+    int refusals = 0;
+    REQUIRE(PlayByClicks(program, 60, result, refusals));
+    CHECK((result.text.rfind(L"Congratulations Carla! You won the game", 0) == 0 ||
+           result.text.rfind(L"Too bad, Bob won the game", 0) == 0));
+    REQUIRE(Dismiss(program, result, IDOK));
+    REQUIRE(program.Answer(L"Would you like to play a new game?", IDNO));
+    DWORD code = 99;
+    REQUIRE(program.Close(10000, &code));
+    CHECK(code == 0);
+}
