@@ -178,6 +178,23 @@ void War::SetConnection(GameConnection* value)
     hostOptionsArrived = false;
 }
 
+void War::SetSortOrder(unsigned order)
+{
+    // A stack is played from the top in the order it was dealt: sorting it
+    // would choose the user's cards, and at an online table the other
+    // program would no longer know which card is on top.
+    sortOrder = order;
+}
+
+void War::SetColours(const COLORREF* text, const COLORREF* back)
+{
+    CardGame::SetColours(text, back);
+    for (unsigned seat = 0; seat < seatCount; ++seat) {
+        current[seat]->SetColours(text, back);
+        discards[seat]->SetColours(text, back);
+    }
+}
+
 void War::LayoutTable(int toolbarHeight)
 {
     if (IsGameInProgress())
@@ -231,6 +248,8 @@ void War::ClearPiles()
 
 void War::StartHand(bool newGame, bool fromNetwork)
 {
+    // Dealt by whatever road: a guest no longer waits to deal the first game.
+    awaitingHostOptions = false;
     CardGame::StartHand(newGame, fromNetwork);
     ClearPiles();
     // Whatever is still queued belongs to the game before: nobody at the

@@ -79,6 +79,8 @@ public:
     int GetRulesResourceId() const override;
     void SetPosition(unsigned seat) override;
     void SetConnection(GameConnection* value) override;
+    void SetSortOrder(unsigned order) override;
+    void SetColours(const COLORREF* text, const COLORREF* back) override;
     bool CreateOptionsPage(HWND parent) override;
     void ShowOptionsPage(bool show, bool editable) override;
     void CommitOptionsPage() override;

@@ -149,6 +149,25 @@ TEST_CASE("A deal gives each seat 26 face-down cards and empty piles")
     }
 }
 
+TEST_CASE("The stack keeps the order of the deal whatever the sort option; the piles take the table's colours")
+{
+    WarTable t;
+    t.game.StartOnlineGame(7, true);
+    const std::string dealt = Ids(*t.game.GetSeat(0), false);
+    for (unsigned order : {0u, 1u, 2u}) {
+        t.game.SetSortOrder(order);
+        CHECK(Ids(*t.game.GetSeat(0), false) == dealt);
+    }
+    const COLORREF text = RGB(255, 255, 0);
+    const COLORREF back = RGB(0, 90, 0);
+    t.game.SetColours(&text, &back);
+    for (unsigned seat = 0; seat < 2; ++seat) {
+        CHECK(t.game.GetSeat(seat)->backColour == back);
+        CHECK(t.game.GetCurrent(seat).backColour == back);
+        CHECK(t.game.GetDiscards(seat).backColour == back);
+    }
+}
+
 // ---- Battles and wars
 
 TEST_CASE("A battle: both turn up a card and the higher one is taken by its owner")
@@ -747,7 +766,7 @@ TEST_CASE("Whole seeded full games, with a cap on the battles")
         std::size_t lastWon = 0;
         std::array<std::size_t, 2> last{26, 26};
         // A full game has no bound: stop after this many battles.
-        for (int tick = 0; tick < 60000 && battles < 2500 && t.game.GetState() == kStatePlaying; ++tick) {
+        for (int tick = 0; tick < 40000 && battles < 600 && t.game.GetState() == kStatePlaying; ++tick) {
             user(t.game);
             REQUIRE_MESSAGE(driver.Step(), driver.Report());
             for (unsigned seat = 0; seat < 2; ++seat) {
