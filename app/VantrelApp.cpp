@@ -15,6 +15,8 @@ namespace {
 constexpr UINT kProductNameId = 2001;
 constexpr UINT kMakerNameId = 2000;
 constexpr UINT kDisplayNameId = 2002;
+constexpr UINT kSaveFailedId = 2006;
+constexpr UINT kGameNotCreatedId = 2011;
 constexpr UINT kTimerFailedId = 2012;
 constexpr UINT kWaitingId = 2800;
 
@@ -65,9 +67,12 @@ VantrelApp::VantrelApp(HWND mainWindow, const VantrelStartup& startup, StartupRe
     report.cardLibraryMissing = true;
     renderer_ = CardsDll::CreateForProgram(app_);
     report.cardLibraryMissing = false;
-    SetWindowLongPtrW(mainWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    game_ = std::make_unique<NullCardGame>(statusBar_.get(), &renderer_);
     SetWindowTextW(mainWindow_, app_.GetDisplayName().c_str());
     smartCardSwitch_ = ::HasSmartCardSwitch(GetCommandLineW());
+    // Last: nothing can throw any more, so the window never keeps a pointer
+    // to an object that was never finished.
+    SetWindowLongPtrW(mainWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
 
 VantrelApp::~VantrelApp()
@@ -97,6 +102,7 @@ bool VantrelApp::Start()
         return false;
     AddToolbarButtons();
     toolbar_.Rebuild(options_.Values().toolbar);
+    SelectGame(static_cast<int>(options_.Values().game), false);
     if (online_)
         online_->ShowDailyHint();
     if (!SetTimer(mainWindow_, MainTimerId, kStartTimerMs, nullptr))
@@ -120,6 +126,14 @@ bool VantrelApp::OnStartTimer()
     if (!SetTimer(mainWindow_, MainTimerId, kTickMs, TickTimerProc)) {
         app_.ShowError(app_.GetDisplayName().c_str(), app_.GetResString(kTimerFailedId));
         return false;
+    }
+    started_ = true;
+    // Only now can a saved game be taken up (and its file removed): nothing
+    // can end the start-up any more.
+    if (restorePending_) {
+        restorePending_ = false;
+        game_->RestoreGame();
+        UpdateMenus(true);
     }
     CreateInfoWindows();
     PlaceInfoWindow(scoresWindow_, options_.Values().scores);
@@ -151,6 +165,8 @@ void VantrelApp::PlaceInfoWindow(InfoWindowRecord& record, const RECT& stored)
 
 void VantrelApp::Tick()
 {
+    if (!game_->IsBusy())
+        game_->Tick();
     if (onlineState_ == OnlinePlaying) {
         const bool enable = !IsGameInProgress() && hostId_ == ownPlayerId_;
         EnableCommand(1101, true, true, enable);
@@ -159,7 +175,18 @@ void VantrelApp::Tick()
 
 bool VantrelApp::IsGameInProgress() const
 {
-    return false;
+    return game_->IsGameInProgress();
+}
+
+void VantrelApp::ReplaceGame(std::unique_ptr<CardGame> game)
+{
+    // The old game goes first: its hands are child windows of the table.
+    game_ = std::move(game);
+    for (InfoWindowRecord* record : {&scoresWindow_, &tricksWindow_}) {
+        record->game = game_.get();
+        if (record->window)
+            InvalidateRect(record->window, nullptr, TRUE);
+    }
 }
 
 bool VantrelApp::StoreInfoWindowRect(const InfoWindowRecord& record, RECT& stored)
@@ -186,7 +213,11 @@ bool VantrelApp::StoreClosingState()
 
 bool VantrelApp::OnClose()
 {
+    if (!game_->QuitGame())
+        return false;
+    game_->Pause();
     KillTimer(mainWindow_, MainTimerId);
+    ReplaceGame(std::make_unique<NullCardGame>(statusBar_.get(), &renderer_));
     if (StoreClosingState())
         options_.Save();
     return true;
@@ -243,6 +274,7 @@ LRESULT VantrelApp::OnSize()
 {
     statusBar_->Resize();
     toolbar_.Refresh();
+    game_->LayoutTable(toolbar_.GetHeight());
     RECT client;
     if (::GetClientRect(mainWindow_, &client) && online_) {
         client.bottom -= statusBar_->GetHeight() + toolbar_.GetHeight();
@@ -258,12 +290,23 @@ LRESULT VantrelApp::OnLButtonDown(LPARAM lParam)
             online_->ClickLobby(static_cast<short>(LOWORD(lParam)),
                                 static_cast<short>(HIWORD(lParam)) - toolbar_.GetHeight());
         app_.InvalidateMainWindow();
+    } else if (onlineState_ == OnlineOffline || onlineState_ == OnlinePlaying) {
+        // With no game selected there is nothing to offer.
+        if (game_->GetPlayerCount() > 0 && game_->ConfirmNewGame(false)) {
+            if (onlineState_ == OnlineOffline) {
+                SetUpOpponents();
+                game_->LayoutTable(toolbar_.GetHeight());
+            }
+            game_->Deal(true);
+            UpdateMenus(false);
+        }
     }
     return 0;
 }
 
 LRESULT VantrelApp::OnRButtonDown()
 {
+    game_->OnRightClick();
     return 0;
 }
 
@@ -297,6 +340,12 @@ bool VantrelApp::OnCommand(WORD id)
     case 1001:
         OnOptions(false);
         return true;
+    case 1002:
+        if (game_->SaveGame())
+            OnExit();
+        else
+            app_.ShowInfoById(kSaveFailedId, kDisplayNameId);
+        return true;
     case 1003:
         if (toolbar_.GetHwnd())
             SendMessageW(toolbar_.GetHwnd(), TB_CUSTOMIZE, 0, 0);
@@ -306,6 +355,10 @@ bool VantrelApp::OnCommand(WORD id)
         return true;
     case 1101:
         OnNewGame();
+        return true;
+    case 1102:
+        if (game_->QuitGame())
+            UpdateMenus(true);
         return true;
     case 1103:
         OnRules();
@@ -349,6 +402,11 @@ bool VantrelApp::OnCommand(WORD id)
         if (online_ && online_->CheckForUpdates(true, false))
             OnExit();
         return true;
+    case 8000:
+    case 8001:
+    case 8002:
+        game_->OnCommand(id);
+        return true;
     default:
         return false;
     }
@@ -356,7 +414,71 @@ bool VantrelApp::OnCommand(WORD id)
 
 void VantrelApp::LoadGames()
 {
+    ReplaceGame(std::make_unique<NullCardGame>(statusBar_.get(), &renderer_));
     RegisterGames(registry_, gameTable_, smartCardSwitch_);
+}
+
+void VantrelApp::SelectGame(int id, bool remember)
+{
+    if (registry_.empty())
+        return;
+    auto entry = FindGameEntry(registry_.begin(), registry_.end(), id);
+    if (entry == registry_.end()) {
+        entry = registry_.begin();
+        id = entry->id();
+    }
+    if (!game_->QuitGame())
+        return;
+    std::unique_ptr<CardGame> game;
+    try {
+        game.reset(entry->create(statusBar_.get(), mainWindow_, &renderer_));
+    } catch (const std::bad_alloc&) {
+        // A game that cannot get what it needs is as good as none.
+    }
+    if (!game) {
+        // The game the user left stays on the table.
+        app_.ShowError(app_.GetDisplayName().c_str(), app_.GetResString(kGameNotCreatedId));
+        UpdateMenus(false);
+        return;
+    }
+    gameId_ = id;
+    opponentsNamed_ = false;
+    ReplaceGame(std::move(game));
+    SetWindowTextW(mainWindow_, (app_.GetDisplayName() + L" - " + entry->name()).c_str());
+    if (remember) {
+        options_.Values().game = static_cast<std::uint32_t>(id);
+        options_.Save();
+    }
+    ApplyOptionsToGame();
+    game_->LayoutTable(toolbar_.GetHeight());
+    game_->LoadOptions();
+    if (started_)
+        game_->RestoreGame();
+    else
+        restorePending_ = true;
+    game_->SetConnection(nullptr);
+    if (online_)
+        online_->NewConnection();
+    onlineState_ = OnlineOffline;
+    UpdateMenus(true);
+    app_.InvalidateMainWindow();
+}
+
+void VantrelApp::SetUpOpponents()
+{
+    if (opponentsNamed_)
+        return;
+    opponentsNamed_ = true;
+    wchar_t names[4][16] = {};
+    PickRandomOpponentNames(names);
+    game_->SetPosition(static_cast<unsigned>(localSeat_));
+    const unsigned seats = game_->GetPlayerCount();
+    for (unsigned seat = 0; seat < seats && seat < 4; ++seat) {
+        if (seat == static_cast<unsigned>(localSeat_))
+            game_->SetPlayer(seat, options_.Values().name.c_str(), false);
+        else
+            game_->SetPlayer(seat, names[seat], true);
+    }
 }
 
 void VantrelApp::EnableCommand(WORD id, bool menu, bool toolbar, bool flag)
@@ -410,8 +532,24 @@ void VantrelApp::ApplyViewOptions()
 
 void VantrelApp::ApplyOptionsToGame()
 {
+    const OptionValues& values = options_.Values();
+    std::wstring folder;
+    game_->SetHallOfFameDirectory(app_.GetCommonDataFolder(folder));
+    game_->SetDataDirectory(app_.GetUserDataFolder(folder));
+    const int back = ValidCardBack(static_cast<int>(values.cardBack));
+    game_->SetCardBack(&back);
+    game_->SetTrackComputerScores(values.computerScores);
+    const COLORREF text = values.foreColor;
+    const COLORREF table = values.backColor;
+    game_->SetColours(&text, &table);
     if (online_)
-        online_->SetLobbyTextColour(options_.Values().foreColor);
+        online_->SetLobbyTextColour(text);
+    game_->SetScoresWindow(scoresWindow_.window);
+    game_->SetTricksWindow(tricksWindow_.window);
+    game_->SetSingleClickPlay(!values.doubleClick);
+    game_->SetSoundEnabled(values.sound);
+    game_->SetComputerDelay(values.fast ? 0 : kComputerDelayTicks);
+    game_->SetSortOrder(values.sortRank ? 2 : (values.sortReverse ? 1 : 0));
 }
 
 void VantrelApp::AddModelessDialog(HWND dialog)

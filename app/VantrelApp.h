@@ -6,6 +6,7 @@
 #include "app/GameRegistry.h"
 #include "app/OnlinePlay.h"
 #include "app/VantrelOptions.h"
+#include "framework/CardGame.h"
 #include "lib/LwApp.h"
 #include "lib/LwFont.h"
 #include "lib/LwStatusBar.h"
@@ -86,8 +87,12 @@ public:
     // False for an id the main window does not know.
     bool OnCommand(WORD id);
 
-    // Game registry and menus.
+    // Game registry, game selection and menus.
     void LoadGames();
+    // At start-up the game's saved game waits until start-up can no longer
+    // fail (the first timer message); a later selection restores it at once.
+    void SelectGame(int id, bool remember);
+    void SetUpOpponents();
     void UpdateMenus(bool enableEntryCommands);
     void ApplyViewOptions();
     void ApplyOptionsToGame();
@@ -116,6 +121,7 @@ public:
     LwLibrary::LwStatusBar& StatusBar() { return *statusBar_; }
     LwLibrary::LwToolbar& Toolbar() { return toolbar_; }
     const CardRenderer& Renderer() const { return renderer_; }
+    CardGame& CurrentGame() { return *game_; }
     int GetToolbarHeight() const { return toolbar_.GetHeight(); }
     bool HasSmartCardSwitch() const { return smartCardSwitch_; }
     bool HasOnlinePlay() const { return online_ != nullptr; }
@@ -139,6 +145,7 @@ private:
     bool StoreClosingState();
     void PaintTable(HDC dc, const RECT& area);
     bool IsGameInProgress() const;
+    void ReplaceGame(std::unique_ptr<CardGame> game);
     void EnableCommand(WORD id, bool menu, bool toolbar, bool flag);
 
     HWND mainWindow_;
@@ -146,6 +153,7 @@ private:
     CardRenderer renderer_;
     std::unique_ptr<LwLibrary::LwStatusBar> statusBar_;
     LwLibrary::LwToolbar toolbar_;
+    std::unique_ptr<CardGame> game_;
     GameRegistry registry_;
     std::vector<GameEntry> gameTable_;
     VantrelOptions options_;
@@ -160,6 +168,8 @@ private:
     std::uint32_t ownPlayerId_ = 0;
     bool smartCardSwitch_ = false;
     bool opponentsNamed_ = false;
+    bool started_ = false;        // the first timer message has come
+    bool restorePending_ = false; // the start-up game's saved game waits for it
 };
 
 // Destroys and frees the application object when there is one.

@@ -20,7 +20,7 @@ constexpr UINT kTextHighEnough = 9020;      // " won the game, but your score wa
 constexpr UINT kTextTheyWon = 9021;         // " won the game. Try again."
 constexpr UINT kTextTooBad = 9022;          // "Too bad, "
 constexpr UINT kTextYouWonAt = 9034;        // "! You won the game, and your score is number "
-constexpr UINT kTextYouWonOff = 9035;       // "! You won the game, but you did not make the high score list.  Try again."
+constexpr UINT kTextYouWonOff = 9035;       // "! You won the game, but you did not make the high score list. ..."
 
 constexpr std::int32_t kScoreLimit = std::numeric_limits<std::int32_t>::max();
 
@@ -28,6 +28,10 @@ constexpr std::int32_t kScoreLimit = std::numeric_limits<std::int32_t>::max();
 
 unsigned CardGame::AddToHallOfFame(const wchar_t* name, std::int32_t score, bool lowest)
 {
+    // No list without its folder: the file would land wherever the program
+    // was started.
+    if (hallOfFameFolder.empty())
+        return 0;
     HallOfFame list;
     list.Load(hallOfFameFolder.c_str(), app.GetDisplayName().c_str());
     HofEntry entry;

@@ -130,6 +130,12 @@ TEST_CASE("First start without an options file: the empty table, and the default
     {
         CHECK_FALSE(LwLibrary::FileExists(OptionsPath().c_str()));
     }
+    SUBCASE("a click on the empty table offers no game")
+    {
+        f.program.Click(300, 300);
+        ProgramRun::MessageBoxSeen box;
+        CHECK_FALSE(f.program.WaitForMessageBox(box, 500));
+    }
 
     f.CloseNormally();
     const std::wstring text = ReadText(OptionsPath());
