@@ -75,6 +75,16 @@ public:
         CardGame::Resume();
     }
     void Tick() override { ++ticks; }
+    void DrawScores(HDC dc, const RECT& rect) override
+    {
+        ++scoresDrawn;
+        CardGame::DrawScores(dc, rect);
+    }
+    void DrawTricks(HDC dc, const RECT& rect) override
+    {
+        ++tricksDrawn;
+        CardGame::DrawTricks(dc, rect);
+    }
 
     LwLibrary::LwCheckBox box;
     bool option = false;
@@ -83,6 +93,8 @@ public:
     int pauses = 0;
     int resumes = 0;
     int ticks = 0;
+    int scoresDrawn = 0;
+    int tricksDrawn = 0;
     std::vector<std::pair<bool, bool>> shows; // (show, editable) per call
 
 private:
