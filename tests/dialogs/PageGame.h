@@ -1,9 +1,13 @@
-// A game that exists only in the dialog tests: two seats, no play of its
-// own, Whist's rules page, and (unless told otherwise) an options page of
-// one check box on the options dialog. It records what the shell asks of it.
+// A game that exists only in the dialog tests: two seats and a pack; once
+// dealt it waits for the local seat, which never plays, so a game stays in
+// progress until it is quit. It shows Whist's rules page and (unless told
+// otherwise) an options page of one check box on the options dialog, and
+// records what the shell asks of it.
 #pragma once
 
+#include "framework/Card.h"
 #include "framework/CardGame.h"
+#include "framework/Deck.h"
 #include "framework/Player.h"
 #include "lib/LwCheckBox.h"
 
@@ -22,6 +26,11 @@ public:
         : CardGame(2001, statusBar, 2, 5, 1, mainWindow, 2000, 2002, renderer), box(false, false), name_(name),
           makesPage_(makesPage)
     {
+        Card::ResetSerialCounter();
+        for (std::uint32_t suit = 0; suit < 4; ++suit) {
+            for (std::uint32_t rank = 2; rank <= 14; ++rank)
+                deck->AddCard(rank, suit);
+        }
         for (unsigned seat = 0; seat < seatCount; ++seat) {
             seats[seat] = std::make_unique<Player>(renderer, &app, this);
             seats[seat]->isComputer = seat != 0;
@@ -30,6 +39,7 @@ public:
     ~PageGame() override { box.Destroy(); }
 
     using CardGame::busy;
+    using CardGame::POSITION;
     using CardGame::computerDelay;
     using CardGame::singleClickPlay;
     using CardGame::sortOrder;
@@ -38,6 +48,14 @@ public:
     using CardGame::textColour;
 
     const wchar_t* GetDisplayName() const override { return name_; }
+    void StartHand(bool newGame, bool fromNetwork) override
+    {
+        ++deals;
+        CardGame::StartHand(newGame, fromNetwork);
+        STATUS = kStatePlaying;
+        SetTurn(POSITION, true);
+    }
+    void LocalPlay(unsigned) override {}
     int GetRulesResourceId() const override { return 11999; }
     bool CreateOptionsPage(HWND parent) override
     {
@@ -93,6 +111,7 @@ public:
     int pauses = 0;
     int resumes = 0;
     int ticks = 0;
+    int deals = 0;
     int scoresDrawn = 0;
     int tricksDrawn = 0;
     std::vector<std::pair<bool, bool>> shows; // (show, editable) per call
