@@ -19,6 +19,7 @@ namespace {
 struct TestDialog {
     HWND window = nullptr;
     int okPresses = 0;
+    int moves = 0; // the dialog's own move to the next control (Tab)
 
     static INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     {
@@ -26,8 +27,11 @@ struct TestDialog {
             SetWindowLongPtrW(dialog, DWLP_USER, lParam);
             return TRUE;
         }
-        if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
-            reinterpret_cast<TestDialog*>(GetWindowLongPtrW(dialog, DWLP_USER))->okPresses++;
+        auto* self = reinterpret_cast<TestDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
+        if (self && message == WM_NEXTDLGCTL)
+            self->moves++; // and on to the default handling, which moves the focus
+        if (self && message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+            self->okPresses++;
             return TRUE;
         }
         return FALSE;
@@ -96,14 +100,15 @@ TEST_CASE("Keys in a modeless dialog are the dialog's, not the main window's sho
     ShowWindow(dialog.window, SW_SHOW);
     HWND first = GetDlgItem(dialog.window, 101);
     HWND second = GetDlgItem(dialog.window, 102);
+    // Where the focus ends up depends on the activation, which windows of
+    // other tests can take meanwhile; what the dialog did with the key does not.
     SetFocus(first);
-    REQUIRE(GetFocus() == first);
 
     SUBCASE("routed: Tab moves on, Enter presses the dialog's default button")
     {
         const std::vector<HWND> dialogs{dialog.window};
         TypeKey(first, VK_TAB, L'\t', main.Get(), accelerators, dialogs);
-        CHECK(GetFocus() == second);
+        CHECK(dialog.moves == 1);
         TypeKey(second, VK_RETURN, L'\r', main.Get(), accelerators, dialogs);
         CHECK(dialog.okPresses == 1);
         CHECK(main.CountCommands(1204) == 0);
@@ -114,6 +119,8 @@ TEST_CASE("Keys in a modeless dialog are the dialog's, not the main window's sho
     SUBCASE("without routing every key would reach the accelerators (the fault mended)")
     {
         const std::vector<HWND> none;
+        TypeKey(first, VK_TAB, L'\t', main.Get(), accelerators, none);
+        CHECK(dialog.moves == 0);
         TypeKey(first, VK_RETURN, L'\r', main.Get(), accelerators, none);
         CHECK(dialog.okPresses == 0);
         CHECK(main.CountCommands(1204) == 1); // Enter is Ctrl+M, the Chat command
