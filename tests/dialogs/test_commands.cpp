@@ -325,7 +325,7 @@ TEST_CASE("Hall of Fame opens on the current game's list and leaves the game run
     DialogScript script(answers, [&](HWND d) {
         HWND list = GetDlgItem(d, 3102);
         const LRESULT index = SendMessageW(list, LB_GETCURSEL, 0, 0);
-        REQUIRE(index >= 0);
+        CHECK(index >= 0);
         wchar_t text[64] = {};
         SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
         CHECK(std::wstring(text) == L"Page Game");

@@ -188,7 +188,9 @@ TEST_CASE("Rules: the game's page under its name, the game paused while it shows
         CHECK(WindowText(d) == L"Whist Rules");
         CHECK(game.IsBusy());
         HWND view = GetDlgItem(d, kRulesViewId);
-        REQUIRE(view);
+        CHECK(view);
+        if (!view)
+            return;
         CHECK(WindowText(view).find(L"Whist is played with a full pack of 52 cards") != std::wstring::npos);
         RECT client{};
         GetClientRect(d, &client);
