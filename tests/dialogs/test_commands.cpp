@@ -311,6 +311,28 @@ TEST_CASE("New deals with the player's name; with a game in progress it asks, an
     CHECK(game.deals == 2);
 }
 
+TEST_CASE("New at an online table: only the host deals, and nobody is asked")
+{
+    ShellFixture f;
+    f.Open();
+    PageGame& game = f.Game();
+    f.app->SetOnlineState(OnlinePlaying);
+    DialogAnswerer answers;
+
+    game.StartOnlineGame(77, false); // this side a guest
+    game.STATUS = kStateFinished;
+    const int dealt = game.deals;
+    f.Command(1101);
+    CHECK(game.deals == dealt);
+
+    game.StartOnlineGame(78, true); // this side the host
+    game.STATUS = kStateFinished;
+    f.Command(1101);
+    CHECK(game.deals == dealt + 2);
+    CHECK(answers.SeenDialogs().empty());
+    f.app->SetOnlineState(OnlineOffline);
+}
+
 TEST_CASE("Hall of Fame opens on the current game's list and leaves the game running")
 {
     const std::wstring file = CommonDataFolder() + L"Page Game.hof";
