@@ -16,6 +16,7 @@
 #include <VantrelKeys.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <string>
@@ -152,6 +153,51 @@ bool PlayByClicks(ProgramRun& program, int maxRounds, ProgramRun::MessageBoxSeen
     return false;
 }
 
+LRESULT Remote(HWND window, UINT message, WPARAM wParam = 0)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, message, wParam, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    return static_cast<LRESULT>(result);
+}
+
+bool WaitGone(HWND window)
+{
+    for (int i = 0; i < 500 && IsWindow(window) && IsWindowVisible(window); ++i)
+        Sleep(10);
+    return !IsWindow(window) || !IsWindowVisible(window);
+}
+
+// The one shown child of this class (the game's page has one drop-down list).
+HWND FindShown(HWND parent, const wchar_t* className)
+{
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[32] = {};
+        GetClassNameW(child, name, 32);
+        if (std::wstring(name) == className && (GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE))
+            return child;
+    }
+    return nullptr;
+}
+
+// The options dialog (Tools, Options) on its last page, the game's own.
+HWND OpenOptionsOnGamePage(const ProgramRun& program)
+{
+    program.PostCommand(1001);
+    HWND dialog = nullptr;
+    for (int i = 0; i < 500 && !dialog; ++i) {
+        Sleep(10);
+        ProgramRun::MessageBoxSeen box;
+        if (program.WaitForMessageBox(box, 0) && box.caption == L"Vantrel Options")
+            dialog = box.window;
+    }
+    if (!dialog)
+        return nullptr;
+    HWND tabs = GetDlgItem(dialog, 3438);
+    // Moving the focus in a tab control changes the page, as a click would.
+    Remote(tabs, TCM_SETCURFOCUS, static_cast<WPARAM>(Remote(tabs, TCM_GETITEMCOUNT) - 1));
+    return dialog;
+}
+
 std::wstring DecipheredSave()
 {
     LwLibrary::LwXml reader;
@@ -209,20 +255,56 @@ TEST_CASE("War chosen in the real program, dealt by a click on the table and pla
     CHECK(code == 0);
 }
 
-TEST_CASE("The options file's full game holds in the real program, and Save keeps it in the saved game")
+TEST_CASE("War's page in the real options dialog: changed while no game runs, kept in the file, the saved game and shown read-only")
 {
     CleanFiles clean;
     PlantOptions();
-    REQUIRE(WriteAllBytes(UserDataFolder() + L"WarOptions.xml",
-                          Utf16Bytes(L"<WAROPTIONS>\r\n<WARCARDS/>\r\n<FULLGAME>1</FULLGAME>\r\n</WAROPTIONS>\r\n")));
     ProgramRun program;
     REQUIRE(program.Start(VantrelExePath()));
     REQUIRE(program.WaitForWindow());
+
+    HWND dialog = OpenOptionsOnGamePage(program);
+    REQUIRE(dialog);
+    HWND oneRound = FindChildByText(dialog, L"Play one round only: ", L"Button");
+    HWND warCards = FindShown(dialog, L"ComboBox");
+    REQUIRE(oneRound);
+    REQUIRE(warCards);
+    CHECK(Remote(warCards, CB_GETCURSEL) == 3); // "0" to "4": the items are the numbers
+    CHECK(FindChildByText(dialog, L"Number of Cards Conceded in War: ", L"Static"));
+    CHECK(FindChildByText(dialog, L"Warning! Scores will NOT be kept if you uncheck this box.", L"Static"));
+    CHECK(IsWindowVisible(oneRound));
+    CHECK(IsWindowEnabled(oneRound));
+    CHECK(IsWindowEnabled(warCards));
+    CHECK(Remote(oneRound, BM_GETCHECK) == BST_CHECKED);
+    TakeScreenshot("war_options_dialog");
+    Remote(oneRound, BM_CLICK);
+    Remote(warCards, CB_SETCURSEL, 1);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    REQUIRE(WaitGone(dialog));
+    CHECK(ReadAllBytes(UserDataFolder() + L"WarOptions.xml") ==
+          Utf16Bytes(L"<WAROPTIONS>\r\n<WARCARDS>1</WARCARDS>\r\n<FULLGAME>1</FULLGAME>\r\n</WAROPTIONS>\r\n"));
+
+    // A full game with one card conceded: played a little, then shown
+    // read-only, then saved.
     program.Click(300, 300);
     REQUIRE(program.Answer(L"Would you like to start a new game of War?", IDYES));
+    REQUIRE(WaitForStack(program).stack);
     ProgramRun::MessageBoxSeen result;
     int refusals = 0;
-    PlayByClicks(program, 8, result, refusals);
+    PlayByClicks(program, 6, result, refusals);
+    dialog = OpenOptionsOnGamePage(program);
+    REQUIRE(dialog);
+    oneRound = FindChildByText(dialog, L"Play one round only: ", L"Button");
+    REQUIRE(oneRound);
+    CHECK(Remote(oneRound, BM_GETCHECK) == BST_UNCHECKED);
+    CHECK_FALSE(IsWindowEnabled(oneRound));
+    HWND shownCards = FindShown(dialog, L"ComboBox");
+    REQUIRE(shownCards);
+    CHECK(Remote(shownCards, CB_GETCURSEL) == 1);
+    CHECK_FALSE(IsWindowEnabled(shownCards));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    REQUIRE(WaitGone(dialog));
+
     REQUIRE(program.ToolbarButtonEnabled(1002));
     program.PostCommand(1002);
     DWORD code = 99;
@@ -230,7 +312,7 @@ TEST_CASE("The options file's full game holds in the real program, and Save keep
     CHECK(code == 0);
     const std::wstring saved = DecipheredSave();
     CHECK(saved.find(L"<WAR><CARDGAME>") == 0);
-    CHECK(saved.find(L"<WARCARDS></WARCARDS><FULLGAME>1</FULLGAME>") != std::wstring::npos);
+    CHECK(saved.find(L"<WARCARDS>1</WARCARDS><FULLGAME>1</FULLGAME>") != std::wstring::npos);
 }
 
 TEST_CASE("A round saved near its end is resumed in the real program and finished by clicks")
