@@ -60,6 +60,21 @@ struct LwXml::Impl {
         output += name;
         output += L">\r\n";
     }
+    template <typename T>
+    void List(const wchar_t* name, const std::vector<T>& values)
+    {
+        if (values.empty()) {
+            Empty(name);
+            return;
+        }
+        std::wstring joined;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i)
+                joined += L',';
+            joined += std::to_wstring(values[i]);
+        }
+        Value(name, joined);
+    }
 };
 
 LwXml::LwXml() : impl_(std::make_unique<Impl>()) {}
@@ -125,32 +140,12 @@ void LwXml::WriteByte(const wchar_t* name, std::uint8_t value)
 
 void LwXml::WriteIntList(const wchar_t* name, const std::vector<std::int32_t>& values)
 {
-    if (values.empty()) {
-        impl_->Empty(name);
-        return;
-    }
-    std::wstring joined;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i)
-            joined += L',';
-        joined += std::to_wstring(values[i]);
-    }
-    impl_->Value(name, joined);
+    impl_->List(name, values);
 }
 
 void LwXml::WriteByteList(const wchar_t* name, const std::vector<std::uint8_t>& values)
 {
-    if (values.empty()) {
-        impl_->Empty(name);
-        return;
-    }
-    std::wstring joined;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i)
-            joined += L',';
-        joined += std::to_wstring(values[i]);
-    }
-    impl_->Value(name, joined);
+    impl_->List(name, values);
 }
 
 void LwXml::WritePassword(const wchar_t* name, const std::wstring& password, const std::vector<std::uint8_t>& key)

@@ -8,10 +8,10 @@
 #include "framework/CardsDll.h"
 #include "lib/LwApp.h"
 #include "lib/LwFile.h"
+#include "support/CardTable.h"
 #include "support/TestFiles.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <cstring>
 #include <new>
@@ -23,16 +23,6 @@ using TestSupport::TempFolder;
 
 namespace {
 
-// The shell folders of this test live in its own scratch folder, so that
-// parallel tests never share the written library.
-std::wstring g_folderRoot;
-
-HRESULT WINAPI ScratchFolders(HWND, int, HANDLE, DWORD, LPWSTR path)
-{
-    lstrcpynW(path, g_folderRoot.c_str(), MAX_PATH);
-    return S_OK;
-}
-
 std::vector<std::uint8_t> Resource()
 {
     DWORD size = 0;
@@ -43,17 +33,15 @@ std::vector<std::uint8_t> Resource()
 }
 
 struct Scratch {
-    Scratch() : app(2001, 2000, 2002)
+    Scratch() : app(2001, 2000, 2002), folders(app), folder(folders.Folder())
     {
-        g_folderRoot = folder.Path();
-        app.SetShellFolderFunction(ScratchFolders);
         std::wstring data;
         library = std::wstring(app.GetUserDataFolder(data)) + L"cards.dll";
     }
-    ~Scratch() { g_folderRoot.clear(); }
 
-    TempFolder folder;
     LwAppConsole app;
+    TestSupport::ScratchDataFolders folders;
+    const TempFolder& folder;
     std::wstring library;
 };
 

@@ -5,14 +5,48 @@
 #include "framework/CardsDll.h"
 #include "lib/LwApp.h"
 #include "support/GuiHarness.h"
+#include "support/TestFiles.h"
 
 #include <windows.h>
 
+#include <string>
+
 namespace TestSupport {
+
+// Points an application object's data folders into a scratch folder of this
+// test, so that what the program writes there (our card library, say) is
+// never shared with tests running beside it.
+class ScratchDataFolders {
+public:
+    explicit ScratchDataFolders(LwLibrary::LwApp& app)
+    {
+        Root() = folder_.Path();
+        app.SetShellFolderFunction(&ShellFolder);
+    }
+    ~ScratchDataFolders() { Root().clear(); }
+    ScratchDataFolders(const ScratchDataFolders&) = delete;
+    ScratchDataFolders& operator=(const ScratchDataFolders&) = delete;
+
+    const TempFolder& Folder() const { return folder_; }
+
+private:
+    static std::wstring& Root()
+    {
+        static std::wstring root;
+        return root;
+    }
+    static HRESULT WINAPI ShellFolder(HWND, int, HANDLE, DWORD, LPWSTR path)
+    {
+        lstrcpynW(path, Root().c_str(), MAX_PATH);
+        return S_OK;
+    }
+
+    TempFolder folder_;
+};
 
 struct CardTable {
     explicit CardTable(int width = 800, int height = 600, bool shown = false)
-        : main(width, height, shown), app(2001, 2000, 2002, main.Get()),
+        : main(width, height, shown), app(2001, 2000, 2002, main.Get()), folders(app),
           renderer(CardsDll::CreateForProgram(app))
     {
     }
@@ -28,6 +62,7 @@ struct CardTable {
 
     TestWindow main;
     LwLibrary::LwAppWindows app;
+    ScratchDataFolders folders;
     CardRenderer renderer;
 };
 
