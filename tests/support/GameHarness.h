@@ -1,0 +1,220 @@
+// Helpers for tests that play whole games: the shell's side of a game (a
+// hidden main window, a real status bar, the card renderer), a fake online
+// connection that records frames and can loop them into a second game, a
+// driver that ticks a game with a policy for the local seat and checks its
+// invariants after every tick, and a twin driver that keeps two games joined
+// by fake connections in lockstep. See tests/README.md.
+#pragma once
+
+#include "framework/CardGame.h"
+#include "framework/GameConnection.h"
+#include "lib/LwStatusBar.h"
+#include "support/CardTable.h"
+#include "support/GuiHarness.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class BaseHand;
+
+namespace TestSupport {
+
+// A hidden main window (client size as given), the application object, the
+// renderer the program would use, and a status bar with four equal panes.
+struct GameTable : CardTable {
+    explicit GameTable(int width = 800, int height = 560, bool shown = false);
+    std::wstring Pane(int pane) const;
+
+    LwLibrary::LwStatusBar statusBar;
+};
+
+// A connection that keeps every frame sent through it. Frames not yet
+// delivered can be handed to another game as the online dispatcher would.
+class FakeConnection : public GameConnection {
+public:
+    struct Frame {
+        FrameHeader header;
+        std::vector<std::uint8_t> payload;
+    };
+
+    explicit FakeConnection(std::uint32_t marker = 0x56544C31);
+
+    std::uint8_t* SendBuffer() override;
+    std::uint32_t GetFrameMarker() const override;
+    bool Send(const std::uint8_t* frame) override;
+
+    // While set, Send answers false and keeps nothing (a broken connection).
+    void FailSends(bool fail) { fail_ = fail; }
+    const std::vector<Frame>& Sent() const { return sent_; }
+    std::size_t Undelivered() const { return sent_.size() - delivered_; }
+    // Hands the frames sent since the last delivery to `peer`; returns how many.
+    std::size_t DeliverTo(CardGame& peer);
+    // Frames that broke the header rules (wrong marker, too long).
+    const std::vector<std::string>& Faults() const { return faults_; }
+
+private:
+    std::uint32_t marker_;
+    std::array<std::uint8_t, kFrameBufferSize> buffer_{};
+    std::vector<Frame> sent_;
+    std::size_t delivered_ = 0;
+    bool fail_ = false;
+    std::vector<std::string> faults_;
+};
+
+// What the online dispatcher does with a game's frame: types 2, 6, 10 and 13
+// go to HandleOnlineMessage, 11 to ApplyRemoteOptions.
+void DispatchFrame(CardGame& game, std::uint16_t type, const std::vector<std::uint8_t>& payload);
+
+// Answers every message box and dialog of this thread with a choice function
+// (by default Yes, else OK), and records what was asked. One per test thread:
+// several drivers may share it.
+class AutoAnswer {
+public:
+    struct Asked {
+        std::wstring caption;
+        std::wstring text;
+        int button;
+    };
+    // The button id to press; `dialog` is the open dialog.
+    using Choice = std::function<int(const std::wstring& caption, const std::wstring& text, HWND dialog)>;
+
+    AutoAnswer();
+    void SetChoice(Choice choice) { choice_ = std::move(choice); }
+    // Keeps enough answers queued for whatever the next steps open.
+    void TopUp();
+    const std::vector<Asked>& AskedDialogs() const { return asked_; }
+    // Texts of every dialog asked so far, in order.
+    std::vector<std::wstring> Texts() const;
+    void Forget() { asked_.clear(); }
+
+    static int DefaultChoice(const std::wstring& caption, const std::wstring& text, HWND dialog);
+
+private:
+    DialogAnswerer answerer_;
+    Choice choice_;
+    std::vector<Asked> asked_;
+};
+
+// A pile the harness should know about: every card of the game lies in
+// exactly one of the deck, the seats and the piles the game's test lists.
+struct Pile {
+    std::string name;
+    const BaseHand* hand;
+};
+
+// Plays one game tick by tick.
+//
+// Before each tick, when the local seat is about to act (bidding or playing,
+// its turn, its queue empty, the delay running out), the local policy decides
+// for it; the default submits the computer player's own choice as the user's
+// move (sent to the table when connected). After each tick the driver checks
+// that every card is in exactly one place, that no seat number is out of
+// range, that a new game starts from zero scores, and then the game's own
+// check. Build the driver before the game starts: it takes the deck's cards
+// from a full deck.
+class GameDriver {
+public:
+    using PileList = std::function<std::vector<Pile>(CardGame& game)>;
+    using LocalPolicy = std::function<void(CardGame& game, unsigned seat)>;
+    using Check = std::function<void(CardGame& game, std::vector<std::string>& problems)>;
+
+    GameDriver(CardGame& game, PileList piles = nullptr, AutoAnswer* answers = nullptr);
+    ~GameDriver();
+    GameDriver(const GameDriver&) = delete;
+    GameDriver& operator=(const GameDriver&) = delete;
+
+    void SetLocalPolicy(LocalPolicy policy) { policy_ = std::move(policy); }
+    // Runs on a remote person's seat just before its move frame is applied:
+    // a policy that draws from the game's generator must make the same draws
+    // on the other side of a twin (see MirrorComputerChoice). Null: none.
+    void SetRemoteMirror(LocalPolicy mirror) { mirror_ = std::move(mirror); }
+    // Seats whose moves come from the other side of a twin.
+    void SetMirroredSeats(std::vector<unsigned> seats) { mirrored_ = std::move(seats); }
+    void SetCheck(Check check) { check_ = std::move(check); }
+    // Off for games whose move records keep the seat elsewhere than byte 9.
+    void CheckRecordSeats(bool on) { checkRecordSeats_ = on; }
+
+    // One tick with everything around it; false once a problem was found.
+    bool Step();
+    // Steps until `done` holds (true), a problem is found or `maxTicks` ticks
+    // have run (false).
+    bool RunUntil(const std::function<bool(CardGame&)>& done, int maxTicks);
+
+    CardGame& Game() const { return game_; }
+    AutoAnswer& Answers() const { return *answers_; }
+    int Ticks() const { return ticks_; }
+    int LocalMoves() const { return localMoves_; }
+    const std::vector<std::string>& Problems() const { return problems_; }
+    // "" when there is none; else every problem, one per line.
+    std::string Report() const;
+    // The distinct states seen while a game was in progress, in order.
+    const std::vector<std::string>& Trace() const { return trace_; }
+    // The state as twins compare it: state, turn, dealer, deal number, every
+    // seat's score, tricks, bid and cards, and every pile's cards (card ids
+    // sorted; face-up flags and the local sort order are left out).
+    std::string Snapshot() const;
+    bool LocalSeatToAct() const;
+    // Every card the game owns.
+    const std::vector<const Card*>& AllCards() const { return allCards_; }
+
+    void CheckNow();
+
+private:
+    bool RemoteMoveDue(unsigned& seat) const;
+
+    CardGame& game_;
+    PileList piles_;
+    std::unique_ptr<AutoAnswer> ownAnswers_;
+    AutoAnswer* answers_;
+    LocalPolicy policy_;
+    LocalPolicy mirror_;
+    std::vector<unsigned> mirrored_;
+    Check check_;
+    bool checkRecordSeats_ = true;
+    std::vector<const Card*> allCards_;
+    std::vector<std::string> problems_;
+    std::vector<std::string> trace_;
+    int ticks_ = 0;
+    int localMoves_ = 0;
+    unsigned lastDeal_ = 0;
+};
+
+// The default local policy: the computer player's choice for the seat
+// (ComputerBid or ComputerPlay), and, at an online table, its records sent
+// as move frames as the user's own moves would be.
+void ComputerChoiceAsLocalMove(CardGame& game, unsigned seat);
+// The draws of that choice without its move: the seat's queue is put back
+// as it was. The twin runs it for the other side's local seat.
+void MirrorComputerChoice(CardGame& game, unsigned seat);
+
+// Two games at one online table, each the other's remote side: after each
+// game's tick its frames reach the other, and the two traces must agree
+// step for step. The test sets both games up (connections, seats, positions,
+// StartOnlineGame with the same seed).
+class TwinDriver {
+public:
+    TwinDriver(GameDriver& host, FakeConnection& hostLink, GameDriver& guest, FakeConnection& guestLink);
+
+    bool Step();
+    bool RunUntil(const std::function<bool(CardGame& host, CardGame& guest)>& done, int maxTicks);
+    const std::vector<std::string>& Problems() const { return problems_; }
+    std::string Report() const;
+    // Frames delivered so far, both ways.
+    std::size_t Delivered() const { return delivered_; }
+
+private:
+    void Compare();
+
+    GameDriver& host_;
+    FakeConnection& hostLink_;
+    GameDriver& guest_;
+    FakeConnection& guestLink_;
+    std::vector<std::string> problems_;
+    std::size_t delivered_ = 0;
+};
+
+} // namespace TestSupport
