@@ -461,10 +461,15 @@ void CardGame::StartHand(bool newGame, bool fromNetwork)
         const std::size_t j = random.Next(range) % range;
         std::swap(order[i], order[j]);
     }
+    // Refilled in the new order, laid out once rather than per card.
+    const bool shown = deck->visible;
+    deck->visible = false;
     while (deck->RemoveCard(nullptr)) {
     }
     for (Card* card : order)
         deck->AddCard(card);
+    deck->visible = shown;
+    deck->Relayout();
 
     tracker.Reset();
     tracker.NoteDeck(*deck);

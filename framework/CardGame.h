@@ -138,7 +138,9 @@ public:
     virtual void OnCommand(int commandId);
     virtual bool CreateOptionsPage(HWND parent);
     // Dealer, shuffle and deal. Games call the base first, then set the
-    // first state and turn.
+    // first state and turn. At an online table the seats' queued moves are
+    // kept (a remote player may already have made the hand's first move), so
+    // a game that ends a hand early pops its records before it deals again.
     virtual void StartHand(bool newGame, bool fromNetwork);
     virtual void Deal(bool newGame);
     // A seed of 0 offline keeps the generator as it is.

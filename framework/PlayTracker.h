@@ -165,6 +165,6 @@ private:
     bool HasLegalCard(const BaseHand& hand) const;
     bool SomeLegalCardLoses(const BaseHand& hand) const;
     bool SomeLegalCardWinsWithoutPenalty(const BaseHand& hand) const;
-    bool IsLeadToShed(const Card* card, const BaseHand& hand) const;
+    bool CanPassOn(const Card* card, const BaseHand& hand) const;
     Card* ChooseByPlace(const BaseHand& hand, LwLibrary::LwRandom& random) const;
 };

@@ -28,16 +28,19 @@ bool Has(const Card* card, std::uint32_t mark)
 }
 
 // The scan every chooser makes: a random start (one draw), then hand order,
-// wrapping. The first legal card is the choice; the rule decides for each
-// later legal card, so ties go to the card met first.
-template <typename Rule>
-Card* Scan(const PlayTracker& tracker, const BaseHand& hand, LwRandom& random, Rule rule)
+// wrapping. A legal card that passes `takeAtOnce` ends the scan; otherwise
+// the first legal card is the choice and the rule decides for each later
+// one, so ties go to the card met first.
+template <typename Take, typename Rule>
+Card* ScanTaking(const PlayTracker& tracker, const BaseHand& hand, LwRandom& random, Take takeAtOnce, Rule rule)
 {
     CardIterator cards(hand);
     Card* best = nullptr;
     for (Card* card = cards.FirstAtRandom(random); card; card = cards.Next()) {
         if (!tracker.IsLegalPlay(card, hand))
             continue;
+        if (takeAtOnce(card))
+            return card;
         if (!best) {
             best = card;
             continue;
@@ -53,6 +56,12 @@ Card* Scan(const PlayTracker& tracker, const BaseHand& hand, LwRandom& random, R
         }
     }
     return best;
+}
+
+template <typename Rule>
+Card* Scan(const PlayTracker& tracker, const BaseHand& hand, LwRandom& random, Rule rule)
+{
+    return ScanTaking(tracker, hand, random, [](const Card*) { return false; }, rule);
 }
 
 Verdict ReplaceIf(bool condition)
@@ -99,12 +108,12 @@ bool PlayTracker::SomeLegalCardWinsWithoutPenalty(const BaseHand& hand) const
     return false;
 }
 
-// A bad card worth leading: some seat must still take it (a higher card is
-// out), few lower cards can duck under it, and other seats hold the suit.
-bool PlayTracker::IsLeadToShed(const Card* card, const BaseHand& hand) const
+// Some other seat can still be made to take the card: a higher card is out,
+// few lower cards can duck under it, and other seats hold the suit.
+bool PlayTracker::CanPassOn(const Card* card, const BaseHand& hand) const
 {
     const std::int64_t below = CountUnseenBelow(card);
-    return card->points < 0 && below < static_cast<std::int64_t>(seatCount) - 1 && CountUnseenAbove(card) > 0 &&
+    return below < static_cast<std::int64_t>(seatCount) - 1 && CountUnseenAbove(card) > 0 &&
            CountUnseen(card->suit) > hand.CountSuit(card->suit);
 }
 
@@ -172,8 +181,8 @@ void PlayTracker::EvaluateHand(BaseHand& hand, std::uint32_t trump, std::uint32_
     // packs two identical cards have the same number of unplayed cards above
     // them; the two of them stand for two neighbouring unplayed cards, so the
     // second copy takes the next slot (the one its twin would leave empty).
-    // Where no slot is left below the last one, the card stays off the grid:
-    // it is the lowest of its suit and no walk reaches it.
+    // Where no slot is left up to the last one, the card stays off the grid:
+    // it is among the lowest of its suit and gets no mark but the safe suit.
     Card* grid[kSuits][kSlots] = {};
     for (const HandEntry& entry : hand.Entries()) {
         Card* card = entry.card;
@@ -208,6 +217,8 @@ void PlayTracker::EvaluateHand(BaseHand& hand, std::uint32_t trump, std::uint32_
         const std::uint32_t rounds = seatCount ? CountUnseen(suit) / seatCount : CountUnseen(suit);
         const bool limited = suit != trump;
 
+        // A short side suit to ruff (the empty fifth suit counts too). The
+        // hand's own cards are counted: with two packs a card can be off the grid.
         if (hasTrump && suit != trump && held[suit] < 2)
             shortSuit = true;
 
@@ -445,9 +456,10 @@ Card* PlayTracker::ChooseDuckCard(const BaseHand& hand, LwRandom& random) const
 
 Card* PlayTracker::ChooseLowLead(const BaseHand& hand, LwRandom& random) const
 {
-    return Scan(*this, hand, random, [this, &hand](const Card* c, const Card* b) {
-        if (IsLeadToShed(c, hand))
-            return Verdict::TakeNow;
+    // A bad card that another seat must take is led as soon as it is met,
+    // before any comparison (so also as the first legal card).
+    auto shedNow = [this, &hand](const Card* c) { return c->points < 0 && CanPassOn(c, hand); };
+    return ScanTaking(*this, hand, random, shedNow, [this](const Card* c, const Card* b) {
         const int bad = CompareBadRank(c, b);
         if (bad != 0)
             return ReplaceIf(bad > 0);
@@ -640,7 +652,7 @@ Card* PlayTracker::ChooseCard(LwRandom& random, const BaseHand& hand, std::uint3
     // 3. The bad suit is led only with a card some other seat must take.
     if (badSuit != kNoSuit && suit == badSuit) {
         Card* low = ChooseLowLead(hand, random);
-        if (low && IsLeadToShed(low, hand))
+        if (low && CanPassOn(low, hand))
             return low;
         suit = kNoSuit;
     }

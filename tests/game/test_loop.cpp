@@ -206,6 +206,40 @@ TEST_CASE("A computer seat waits the computer delay; other seats do not")
     CHECK(t->TURN == 0);
 }
 
+TEST_CASE("Each state's step, and none in idle, saved and the smart-card states")
+{
+    struct Case {
+        GameState state;
+        GameState after;
+    };
+    const Case cases[] = {
+        {kStateIdle, kStateIdle},         {kStateSaved, kStateSaved},
+        {kStateSmartCard1, kStateSmartCard1}, {kStateSmartCard2, kStateSmartCard2},
+        {kStateSmartCard3, kStateSmartCard3}, {kStateSmartCard4, kStateSmartCard4},
+        {kStateBidsMade, kStatePlaying},  // EndBidding
+        {kStateHandOver, kStatePlaying},  // EndHand deals the next hand
+        {kStateGameOver, kStateFinished}, // EndGame
+        {kStateFinished, kStateIdle},     // OfferNewGame, answered No
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.state);
+        HighCardTable t;
+        AutoAnswer answers;
+        answers.SetChoice([](const std::wstring&, const std::wstring&, HWND) { return IDNO; });
+        answers.TopUp();
+        StartSeeded(*t);
+        t->STATUS = c.state;
+        t->DELAY = 0;
+        const int hands = t->handsStarted;
+        t->Tick();
+        CHECK(t->STATUS == c.after);
+        CHECK(t->computerTurns + t->localPrompts + t->queuedApplied == 0);
+        CHECK(t->handsStarted == hands + (c.state == kStateHandOver ? 1 : 0));
+        if (c.state != kStateGameOver) // the end of a game may have its say
+            CHECK(answers.AskedDialogs().size() == (c.state == kStateFinished ? 1u : 0u));
+    }
+}
+
 TEST_CASE("A tick while busy changes nothing, the delay included")
 {
     HighCardTable t;
@@ -382,6 +416,8 @@ TEST_CASE("Deals per game: the eighth hand ends the game, none never ends it")
     SUBCASE("Eight deals")
     {
         HighCardTable t(4, 3, 8);
+        AutoAnswer answers; // for whatever the end of the game says
+        answers.TopUp();
         StartSeeded(*t);
         t.table.statusBar.SetText(1, L"turn");
         t.table.statusBar.SetText(2, L"own");

@@ -178,6 +178,13 @@ TEST_CASE("Tooltip texts: card counts, scores and tricks, in bounded buffers")
     t->GetCardCountText(small, 0, t->Seat(2)); // no room: untouched
     CHECK(std::wstring(small) == L"Score");
 
+    SUBCASE("A label's tooltip asks the game for the seat's score")
+    {
+        NMTTDISPINFOA narrow{};
+        narrow.hdr.code = TTN_GETDISPINFOA;
+        SendMessageW(t->Seat(2).GetLabel().GetWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&narrow.hdr));
+        CHECK(std::string(narrow.lpszText) == "Score: -5");
+    }
     SUBCASE("A hand's tooltip asks the game, also for the narrow request")
     {
         NMTTDISPINFOA narrow{};

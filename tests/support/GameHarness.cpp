@@ -497,7 +497,8 @@ void TwinDriver::Compare()
     const auto& a = host_.Trace();
     const auto& b = guest_.Trace();
     const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
+    for (; compared_ < common; ++compared_) {
+        const std::size_t i = compared_;
         if (a[i] != b[i]) {
             problems_.push_back("the games part at step " + std::to_string(i) + "\n  host:  " + a[i] +
                                 "\n  guest: " + b[i]);

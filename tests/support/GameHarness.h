@@ -215,6 +215,7 @@ private:
     FakeConnection& guestLink_;
     std::vector<std::string> problems_;
     std::size_t delivered_ = 0;
+    std::size_t compared_ = 0;
 };
 
 } // namespace TestSupport

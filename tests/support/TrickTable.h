@@ -9,6 +9,7 @@
 #include "framework/Card.h"
 #include "framework/Deck.h"
 #include "framework/PlayTracker.h"
+#include "lib/LwRandom.h"
 
 #include <doctest/doctest.h>
 
@@ -167,6 +168,39 @@ public:
             const std::size_t colon = play.find(':');
             REQUIRE(colon != std::string::npos);
             Play(static_cast<std::uint32_t>(std::stoul(play.substr(0, colon))), play.substr(colon + 1));
+        }
+    }
+
+    // Deals perSeat cards to every seat, drawn at random from the cards
+    // nobody holds.
+    void DealRandom(LwLibrary::LwRandom& random, std::uint32_t perSeat)
+    {
+        for (std::uint32_t round = 0; round < perSeat; ++round) {
+            for (std::uint32_t seat = 0; seat < hands.size(); ++seat) {
+                std::vector<std::size_t> free;
+                for (std::size_t i = 0; i < cards_.size(); ++i) {
+                    if (!taken_[i])
+                        free.push_back(i);
+                }
+                REQUIRE(!free.empty());
+                const std::size_t pick = free[random.Next(static_cast<std::uint32_t>(free.size()))];
+                taken_[pick] = true;
+                deck.RemoveCard(cards_[pick]);
+                hands[seat]->AddCard(cards_[pick]);
+            }
+        }
+    }
+
+    // Gives every card of that printed face its points (after StartHand,
+    // which clears them).
+    void SetPoints(const std::string& name, std::int32_t points)
+    {
+        std::uint32_t rank = 0;
+        std::uint32_t suit = 0;
+        REQUIRE_MESSAGE(ParseCardName(name, rank, suit), name);
+        for (Card* card : cards_) {
+            if (card->baseRank == rank && card->baseSuit == suit)
+                card->points = points;
         }
     }
 
