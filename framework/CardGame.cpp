@@ -190,12 +190,6 @@ bool CardGame::IsBusy() const
     return busy;
 }
 
-// Minimal until saved games are built: nothing is written.
-bool CardGame::SaveGame()
-{
-    return false;
-}
-
 const wchar_t* CardGame::GetDisplayName() const
 {
     return app.GetDisplayName().c_str();
@@ -248,9 +242,6 @@ void CardGame::HandleOnlineMessage(std::uint16_t type, const std::uint8_t* paylo
         break;
     }
 }
-
-// Minimal until saved games are built: there is nothing to restore.
-void CardGame::RestoreGame() {}
 
 void CardGame::SetCardBack(const int* design)
 {
@@ -670,15 +661,6 @@ void CardGame::RefreshTurnStatus()
     ShowTurnStatus(false, false);
 }
 
-// Minimal until saved games are built: no saved game can be read.
-bool CardGame::LoadXml(LwXml&)
-{
-    return false;
-}
-
-// Minimal until saved games are built: nothing is written.
-void CardGame::SaveXml(LwXml&) {}
-
 void CardGame::ComputerBid(unsigned) {}
 
 void CardGame::ComputerPlay(unsigned) {}
@@ -849,32 +831,6 @@ bool CardGame::IsRemotePersonSeat(unsigned seat) const
 {
     const Player* player = GetSeat(seat);
     return connection && player && seat != POSITION && !player->isComputer;
-}
-
-// ---- Saved games and options files
-
-void CardGame::GetSaveFileName(std::wstring& out) const
-{
-    out = dataFolder + GetDisplayName() + L"Save.xml";
-}
-
-void CardGame::GetOptionsFileName(std::wstring& out) const
-{
-    out = dataFolder + GetDisplayName() + L"Options.xml";
-}
-
-// ---- Hall of fame
-
-// Minimal until the hall of fame is built: the game just ends.
-void CardGame::CheckHighScores()
-{
-    STATUS = kStateFinished;
-}
-
-// Minimal until the hall of fame is built: no score makes the list.
-unsigned CardGame::AddToHallOfFame(const wchar_t*, std::int32_t, bool)
-{
-    return 0;
 }
 
 // ---- Presentation

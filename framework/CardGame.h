@@ -194,6 +194,10 @@ public:
     // ---- Saved games and options files.
     void GetSaveFileName(std::wstring& out) const;
     void GetOptionsFileName(std::wstring& out) const;
+    // The games' options file, plain text: false when it cannot be read (the
+    // defaults stay), or when it could not be written (the old file stays).
+    bool ReadOptionsFile(LwLibrary::LwXml& reader) const;
+    bool WriteOptionsFile(LwLibrary::LwXml& writer) const;
 
     // ---- Hall of fame.
     void CheckHighScores();

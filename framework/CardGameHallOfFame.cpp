@@ -1,0 +1,88 @@
+// The end of a game: final scores into the hall of fame, and the user told
+// who won and where his score stands.
+#include "framework/CardGame.h"
+
+#include "framework/HallOfFame.h"
+#include "framework/Player.h"
+#include "lib/LwDate.h"
+
+#include <limits>
+#include <sstream>
+#include <string>
+
+using namespace LwLibrary;
+
+namespace {
+
+constexpr UINT kTextCongratulations = 9006; // "Congratulations "
+constexpr UINT kTextOnTheList = 9014;       // " on the list of high scores!"
+constexpr UINT kTextHighEnough = 9020;      // " won the game, but your score was high enough to make number "
+constexpr UINT kTextTheyWon = 9021;         // " won the game. Try again."
+constexpr UINT kTextTooBad = 9022;          // "Too bad, "
+constexpr UINT kTextYouWonAt = 9034;        // "! You won the game, and your score is number "
+constexpr UINT kTextYouWonOff = 9035;       // "! You won the game, but you did not make the high score list. ..."
+
+constexpr std::int32_t kScoreLimit = std::numeric_limits<std::int32_t>::max();
+
+} // namespace
+
+unsigned CardGame::AddToHallOfFame(const wchar_t* name, std::int32_t score, bool lowest)
+{
+    HallOfFame list;
+    list.Load(hallOfFameFolder.c_str(), app.GetDisplayName().c_str());
+    HofEntry entry;
+    entry.name = name ? name : L"";
+    entry.score = score;
+    // With the names loaded the date reads 12/07/2010, not 12-07-2010.
+    LwDate now;
+    now.LoadNames(app);
+    std::wostringstream date;
+    now.Format(date);
+    entry.date = date.str();
+    return list.Insert(entry, lowest);
+}
+
+void CardGame::CheckHighScores()
+{
+    std::int32_t best = lowestWins ? kScoreLimit : -kScoreLimit;
+    unsigned localPlace = 0;
+    unsigned winner = 0;
+    // From the seat after the local one round to the local seat itself, so
+    // that the local seat wins a tie with nobody.
+    for (unsigned i = 1; i <= seatCount; ++i) {
+        const unsigned seat = (POSITION + i) % seatCount;
+        const Player* player = GetSeat(seat);
+        if (!player)
+            continue;
+        if ((!player->isComputer || trackComputerScores) && (lowestWins || player->score > 0)) {
+            const unsigned place = AddToHallOfFame(player->GetName().c_str(), player->score, lowestWins);
+            if (seat == POSITION)
+                localPlace = place;
+        }
+        if (lowestWins ? player->score < best : player->score > best) {
+            winner = seat;
+            best = player->score;
+        }
+    }
+
+    const Player* local = GetSeat(POSITION);
+    const Player* won = GetSeat(winner);
+    const std::wstring localName = local ? local->GetName() : std::wstring();
+    const std::wstring winnerName = won ? won->GetName() : std::wstring();
+    std::wstring text;
+    if (winner == POSITION) {
+        text = app.GetResString(kTextCongratulations) + localName;
+        if (localPlace > 0)
+            text += app.GetResString(kTextYouWonAt) + std::to_wstring(localPlace) + app.GetResString(kTextOnTheList);
+        else
+            text += app.GetResString(kTextYouWonOff);
+    } else {
+        text = app.GetResString(kTextTooBad) + winnerName;
+        if (localPlace > 0)
+            text += app.GetResString(kTextHighEnough) + std::to_wstring(localPlace) + app.GetResString(kTextOnTheList);
+        else
+            text += app.GetResString(kTextTheyWon);
+    }
+    ShowMessage(text.c_str());
+    STATUS = kStateFinished;
+}

@@ -1,0 +1,248 @@
+// Saved games (one enciphered file per game, resumed once) and the common
+// part of the games' options files.
+#include "framework/CardGame.h"
+
+#include "framework/Card.h"
+#include "framework/Deck.h"
+#include "framework/Player.h"
+#include "lib/LwFile.h"
+#include "lib/LwHelpers.h"
+#include "lib/LwXml.h"
+
+#include "VantrelKeys.h"
+
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <string>
+
+using namespace LwLibrary;
+
+namespace {
+
+constexpr UINT kTextRestoreFailed = 9016; // "There was a problem restoring your saved game."
+
+constexpr std::uint32_t kAnyUInt = std::numeric_limits<std::uint32_t>::max();
+
+bool IsKnownState(std::uint32_t value)
+{
+    switch (value) {
+    case kStateIdle:
+    case kStateBidding:
+    case kStatePlaying:
+    case kStateBidsMade:
+    case kStateTrickComplete:
+    case kStateHandOver:
+    case kStateGameOver:
+    case kStateFinished:
+    case kStateSmartCard1:
+    case kStateSmartCard2:
+    case kStateSmartCard3:
+    case kStateSmartCard4:
+        return true;
+    default:
+        return false; // "saved" is never written: the game is saved before it is set
+    }
+}
+
+// "<X></X>" gives no value and leaves the number as it was.
+void ReadNumber(LwXml& reader, const wchar_t* name, std::uint32_t& value)
+{
+    if (const wchar_t* raw = reader.ReadText(name))
+        value = LwXml::ReadUIntClamped(raw, kAnyUInt, 0);
+}
+
+// No card may lie in two places at once.
+bool EachCardOnce(const BaseHand& hand, std::set<const Card*>& seen)
+{
+    for (const HandEntry& entry : hand.Entries()) {
+        if (!seen.insert(entry.card).second)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CardGame::GetSaveFileName(std::wstring& out) const
+{
+    out = dataFolder + GetDisplayName() + L"Save.xml";
+}
+
+void CardGame::GetOptionsFileName(std::wstring& out) const
+{
+    out = dataFolder + GetDisplayName() + L"Options.xml";
+}
+
+bool CardGame::ReadOptionsFile(LwXml& reader) const
+{
+    std::wstring path;
+    GetOptionsFileName(path);
+    return reader.LoadFile(path.c_str());
+}
+
+bool CardGame::WriteOptionsFile(LwXml& writer) const
+{
+    std::wstring path;
+    GetOptionsFileName(path);
+    return writer.SaveFile(path.c_str());
+}
+
+bool CardGame::SaveGame()
+{
+    LwXml writer;
+    SaveXml(writer);
+    std::wstring path;
+    GetSaveFileName(path);
+    // The old file is replaced only by a completely written new one.
+    if (!writer.SaveFileEnciphered(path.c_str(), VantrelKeys::SavedGame()))
+        return false;
+    STATUS = kStateSaved;
+    return true;
+}
+
+void CardGame::SaveXml(LwXml& writer)
+{
+    writer.BeginElement(L"CARDGAME");
+    deck->SaveXml(writer, *deck);
+    writer.BeginElement(L"PLAYERS");
+    for (unsigned seat = 0; seat < seatCount; ++seat) {
+        const Player* player = GetSeat(seat);
+        if (!player)
+            continue;
+        writer.WriteUInt(L"PLAYERINDEX", seat);
+        player->SaveXml(writer, *deck);
+    }
+    writer.EndElement();
+    tracker.SaveXml(writer, *deck);
+    writer.WriteUInt(L"DEALER", DEALER);
+    writer.WriteUInt(L"DEALCOUNT", cardsPerDeal);
+    writer.WriteUInt(L"TURN", TURN);
+    writer.WriteUInt(L"POSITION", POSITION);
+    writer.WriteUInt(L"DELAY", DELAY);
+    writer.WriteUInt(L"GAME", GAME);
+    writer.WriteUInt(L"STATUS", STATUS);
+    writer.EndElement();
+}
+
+void CardGame::RestoreGame()
+{
+    std::wstring path;
+    GetSaveFileName(path);
+    if (!FileExists(path.c_str()))
+        return;
+    LwXml reader;
+    bool ok = reader.LoadFile(path.c_str());
+    if (ok) {
+        reader.DecipherText(VantrelKeys::SavedGame());
+        ok = LoadXml(reader);
+    }
+    if (ok) {
+        SetPosition(POSITION);
+        ShowTable();
+        // A saved game is resumed once.
+        DeleteFileForced(path.c_str());
+        return;
+    }
+    // The common part may have been read before the game's own part failed.
+    restored = false;
+    ResetGame();
+    // The user's file is kept, under a name that is never restored.
+    const std::wstring aside = dataFolder + GetDisplayName() + L"Save.bad";
+    MoveFileOver(path.c_str(), aside.c_str());
+    ShowMessageById(kTextRestoreFailed);
+}
+
+bool CardGame::LoadXml(LwXml& reader)
+{
+    // The numbers are taken over only once the whole element has been read
+    // and they fit this game: out of range they would reach seats that do
+    // not exist or deal cards the deck does not hold.
+    std::uint32_t dealer = DEALER;
+    std::uint32_t dealCount = cardsPerDeal;
+    std::uint32_t turn = TURN;
+    std::uint32_t position = POSITION;
+    std::uint32_t delay = DELAY;
+    std::uint32_t deal = GAME;
+    std::uint32_t status = STATUS;
+    const unsigned lastSeat = seatCount > 0 ? seatCount - 1 : 0;
+    unsigned current = 0;
+    bool inPlayers = false;
+    bool haveDeck = false;
+    std::size_t deckSize = 0;
+    while (wchar_t* name = reader.NextElement()) {
+        const bool end = reader.IsEndTag();
+        if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
+            if (!end)
+                continue;
+            const std::uint64_t dealt = static_cast<std::uint64_t>(dealCount) * seatCount;
+            if (!haveDeck || dealer > lastSeat || turn > lastSeat || position > lastSeat || dealt > deckSize ||
+                !IsKnownState(status))
+                return false;
+            std::set<const Card*> seen;
+            if (!EachCardOnce(*deck, seen))
+                return false;
+            for (unsigned seat = 0; seat < seatCount; ++seat) {
+                if (const Player* player = GetSeat(seat)) {
+                    if (!EachCardOnce(*player, seen))
+                        return false;
+                }
+            }
+            DEALER = dealer;
+            cardsPerDeal = dealCount;
+            TURN = turn;
+            POSITION = position;
+            DELAY = delay;
+            GAME = deal;
+            STATUS = static_cast<GameState>(status);
+            restored = true;
+            return true;
+        }
+        if (StrEqualsIgnoreCase(name, L"PLAYERS")) {
+            inPlayers = !end;
+            continue;
+        }
+        if (end)
+            continue;
+        if (StrEqualsIgnoreCase(name, L"DECK")) {
+            // Every card back to its printed face, then none undealt: the
+            // file says where each one is and how it lies.
+            deck->Clear();
+            deckSize = deck->Count();
+            while (deck->RemoveCard(nullptr)) {
+            }
+            if (!deck->LoadXml(reader, *deck))
+                return false;
+            haveDeck = true;
+        } else if (StrEqualsIgnoreCase(name, L"PLAYERINDEX")) {
+            ReadNumber(reader, name, current);
+            if (current > lastSeat)
+                current = lastSeat;
+        } else if (StrEqualsIgnoreCase(name, L"PLAYER")) {
+            Player* player = GetSeat(current);
+            if (inPlayers && player) {
+                player->Clear();
+                if (!player->LoadXml(reader, *deck))
+                    return false;
+            }
+        } else if (StrEqualsIgnoreCase(name, L"PLAYTRACKER")) {
+            if (!tracker.LoadXml(reader, *deck))
+                return false;
+        } else if (StrEqualsIgnoreCase(name, L"DEALCOUNT")) {
+            ReadNumber(reader, name, dealCount);
+        } else if (StrEqualsIgnoreCase(name, L"DEALER")) {
+            ReadNumber(reader, name, dealer);
+        } else if (StrEqualsIgnoreCase(name, L"TURN")) {
+            ReadNumber(reader, name, turn);
+        } else if (StrEqualsIgnoreCase(name, L"POSITION")) {
+            ReadNumber(reader, name, position);
+        } else if (StrEqualsIgnoreCase(name, L"DELAY")) {
+            ReadNumber(reader, name, delay);
+        } else if (StrEqualsIgnoreCase(name, L"GAME")) {
+            ReadNumber(reader, name, deal);
+        } else if (StrEqualsIgnoreCase(name, L"STATUS")) {
+            ReadNumber(reader, name, status);
+        }
+    }
+    return false; // the text ended before the game did
+}
