@@ -217,16 +217,20 @@ bool Whist::LoadXml(LwXml& reader)
     enum class Scope { None, Current, Trump };
     Scope scope = Scope::None;
     unsigned seat = 0;
+    bool haveGame = false;
     while (wchar_t* name = reader.NextElement()) {
         const bool end = reader.IsEndTag();
         if (StrEqualsIgnoreCase(name, L"WHIST")) {
             if (end)
-                return true;
+                return haveGame && TableFits(); // no saved game without its common part
             continue;
         }
         if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
-            if (!end && !CardGame::LoadXml(reader))
-                return false;
+            if (!end) {
+                if (!CardGame::LoadXml(reader))
+                    return false;
+                haveGame = true;
+            }
             continue;
         }
         if (StrEqualsIgnoreCase(name, L"CURRENT")) {
@@ -263,6 +267,26 @@ bool Whist::LoadXml(LwXml& reader)
         }
     }
     return false;
+}
+
+bool Whist::TableFits() const
+{
+    // One card at most per seat and for trumps, and a played card nowhere
+    // but on the table: a file saying otherwise would deal cards twice.
+    if (trumpHand->Count() > 1)
+        return false;
+    for (unsigned seat = 0; seat < kSeats; ++seat) {
+        const Card* card = tableHands[seat]->FirstCard();
+        if (!card)
+            continue;
+        if (tableHands[seat]->Count() > 1 || deck->FindCardById(card->id))
+            return false;
+        for (unsigned other = 0; other < kSeats; ++other) {
+            if (seats[other]->FindCardById(card->id) || (other != seat && tableHands[other]->FindCardById(card->id)))
+                return false;
+        }
+    }
+    return true;
 }
 
 void Whist::SaveXml(LwXml& writer)

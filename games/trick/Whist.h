@@ -57,4 +57,7 @@ protected:
     unsigned leftSeat = 1;
     unsigned acrossSeat = 2;
     unsigned rightSeat = 3;
+
+private:
+    bool TableFits() const;
 };

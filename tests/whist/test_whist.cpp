@@ -8,8 +8,12 @@
 #include "WhistTable.h"
 #include "framework/Deck.h"
 #include "lib/LwApp.h"
+#include "lib/LwRijndael.h"
+#include "lib/LwXml.h"
+#include "support/TestFiles.h"
 #include "support/TrickTable.h"
 #include "support/WideText.h"
+#include "VantrelKeys.h"
 
 #include <map>
 
@@ -211,7 +215,7 @@ TEST_CASE("A trick is credited to the user's or the left seat and scores from th
         {"seven to us at seat 3", 3, std::vector<unsigned>{1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 2}, 1, 0},
     };
     for (const Case& c : cases) {
-        CAPTURE(c.name);
+        CAPTURE(std::string(c.name));
         Table t(c.position);
         t->StartOnlineGame(5, true);
         for (unsigned winner : c.winners) {
@@ -316,7 +320,7 @@ TEST_CASE("The computer player returns the partner's suit, trumps only while an 
         {"partner led nothing yet", kSuitNone, 1, 1, false},
     };
     for (const Case& c : cases) {
-        CAPTURE(c.name);
+        CAPTURE(std::string(c.name));
         Table t;
         t->StartOnlineGame(3, true);
         // A hand of our own for seat 0; its old cards leave the table.
@@ -366,7 +370,7 @@ TEST_CASE("Whole games: the user in each seat, his cards the computer player's, 
         {"seat 3, single clicks", 5150, 3, true, true},
     };
     for (const Case& c : cases) {
-        CAPTURE(c.name);
+        CAPTURE(std::string(c.name));
         PlayWholeGame(c.seed, c.position, c.click ? ClickTheComputersCard() : nullptr, c.singleClick);
     }
 }
@@ -478,4 +482,286 @@ TEST_CASE("Twins: two games at one online table stay in lockstep to the end")
     };
     CHECK(moves(t.hostLink) == 8 * 13);
     CHECK(moves(t.guestLink) == 8 * 13);
+}
+
+namespace {
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The saved game's text, as the game writes it.
+std::wstring SavedText(TestWhist& game)
+{
+    LwXml writer;
+    game.SaveXml(writer);
+    return writer.GetOutputText();
+}
+
+void WriteSaved(const std::wstring& path, const std::wstring& text)
+{
+    std::vector<std::uint8_t> cipher;
+    REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
+    REQUIRE(WriteAllBytes(path, cipher));
+}
+
+// Everything a restored game must have back.
+std::string Details(TestWhist& g)
+{
+    std::ostringstream out;
+    out << Snapshot(g) << " delay " << g.DELAY << " position " << g.POSITION;
+    for (unsigned seat = 0; seat < 4; ++seat) {
+        out << " | " << seat << " tricks " << g.Seat(seat).tricks << " first " << g.firstSuit[seat] << " trumps "
+            << g.haveTrump[seat] << " moves " << g.Seat(seat).MoveCount() << " shows " << g.Seat(seat).ShowsTricks();
+    }
+    out << " | trick " << g.tracker.playedCount << " winner " << g.tracker.winnerSeat << " trump "
+        << g.tracker.trumpSuit;
+    return out.str();
+}
+
+} // namespace
+
+TEST_CASE("A game saved at a tick chosen by the seed ends as the uninterrupted game does")
+{
+    struct Case {
+        unsigned seed;
+        unsigned position;
+    };
+    const Case cases[] = {{901, 0}, {1717, 3}, {42, 1}};
+    for (const Case& c : cases) {
+        CAPTURE(c.seed);
+        AutoAnswer answers;
+        answers.SetChoice(NoNewGame());
+        Table saved(c.position);
+        Table straight(c.position);
+        GameDriver savedDriver(*saved, TestWhist::PileList(), &answers);
+        GameDriver straightDriver(*straight, TestWhist::PileList(), &answers);
+        for (GameDriver* driver : {&savedDriver, &straightDriver})
+            driver->SetCheck(Rules());
+        saved->StartOnlineGame(c.seed, true);
+        straight->StartOnlineGame(c.seed, true);
+        const int saveTick = 100 + static_cast<int>(c.seed * 7919u % 3000u);
+        for (int tick = 0; tick < saveTick; ++tick) {
+            REQUIRE_MESSAGE(savedDriver.Step(), savedDriver.Report());
+            REQUIRE_MESSAGE(straightDriver.Step(), straightDriver.Report());
+        }
+        REQUIRE(saved->IsGameInProgress());
+        REQUIRE(Details(*saved) == Details(*straight));
+
+        const std::string before = Details(*saved);
+        REQUIRE(saved->SaveGame());
+        CHECK(saved->STATUS == kStateSaved);
+        const std::wstring path = saved.folder / L"WhistSave.xml";
+        CHECK(Exists(path));
+
+        // The next start of the program: a fresh game, given the same
+        // folders, restores it and removes the file.
+        saved.game.reset();
+        saved.game = std::make_unique<TestWhist>(saved.table);
+        TestWhist& resumed = *saved.game;
+        resumed.SetComputerDelay(0);
+        resumed.SetSoundEnabled(false);
+        resumed.SetHallOfFameDirectory(saved.folder.Path().c_str());
+        resumed.SetDataDirectory(saved.folder.Path().c_str());
+        resumed.LayoutTable(0);
+        GameDriver resumedDriver(resumed, TestWhist::PileList(), &answers);
+        resumedDriver.SetCheck(Rules());
+        answers.Forget();
+        resumed.RestoreGame();
+        CHECK(answers.AskedDialogs().empty());
+        CHECK_FALSE(Exists(path));
+        CHECK(Details(resumed) == before);
+        CHECK(resumed.Seat(c.position).visible);
+        CHECK(resumed.trumpHand->visible);
+        resumed.CollectTaken(resumedDriver.AllCards());
+        resumed.handsStarted = 1; // its hand is checked as any other
+        resumedDriver.CheckNow();
+        CHECK_MESSAGE(resumedDriver.Problems().empty(), resumedDriver.Report());
+
+        // The generator is not saved: the same numbers from here on on both.
+        resumed.SeedRandom(99);
+        straight->SeedRandom(99);
+        const std::size_t playedBefore = straight->played.size();
+        answers.Forget();
+        CHECK_MESSAGE(straightDriver.RunUntil(Finished, kGameTicks), straightDriver.Report());
+        const std::vector<std::wstring> straightTexts = answers.Texts();
+        answers.Forget();
+        auto resumedDone = [](CardGame& g) { return g.GetState() == kStateIdle; };
+        CHECK_MESSAGE(resumedDriver.RunUntil(resumedDone, kGameTicks), resumedDriver.Report());
+        CHECK(answers.Texts() == straightTexts);
+        CHECK(std::vector<std::uint32_t>(straight->played.begin() + static_cast<std::ptrdiff_t>(playedBefore),
+                                         straight->played.end()) == resumed.played);
+        for (unsigned seat = 0; seat < 4; ++seat)
+            CHECK(resumed.Seat(seat).score == straight->Seat(seat).score);
+    }
+}
+
+TEST_CASE("The WHIST element: each seat's played card, what it led and trumps, and the trump card")
+{
+    Table t(2);
+    AutoAnswer answers;
+    GameDriver driver(*t, TestWhist::PileList(), &answers);
+    t->StartOnlineGame(64, true);
+    // Into the second trick with two cards on the table.
+    REQUIRE(driver.RunUntil([&](CardGame&) { return t->tricksClosed == 1 && t->tracker.playedCount == 2; },
+                            kGameTicks));
+    const std::wstring text = SavedText(*t);
+    CHECK(text.rfind(L"<WHIST>\r\n<CARDGAME>\r\n", 0) == 0);
+    const std::size_t current = text.find(L"</CARDGAME>\r\n<CURRENT>\r\n<INDEX/>\r\n<HAND>");
+    CHECK(current != std::wstring::npos);
+    CHECK(text.find(L"</HAND>\r\n<FIRSTSUIT>") != std::wstring::npos);
+    CHECK(text.find(L"<INDEX>3</INDEX>") != std::wstring::npos);
+    CHECK(text.find(L"</CURRENT>\r\n<TRUMP>\r\n<HAND>") != std::wstring::npos);
+    REQUIRE(text.size() > 20);
+    CHECK(text.substr(text.size() - 20) == L"</TRUMP>\r\n</WHIST>\r\n");
+
+    // Read back into a fresh game: the same table, hand for hand.
+    Table fresh(0);
+    LwXml reader;
+    reader.LoadText(text.c_str(), text.size());
+    REQUIRE(fresh->LoadXml(reader));
+    fresh->SetPosition(fresh->POSITION);
+    CHECK(Details(*fresh) == Details(*t));
+    CHECK(fresh->POSITION == 2);
+    CHECK(fresh->Seat(3).ShowsTricks()); // the left seat of seat 2
+}
+
+TEST_CASE("A damaged WHIST element fails the restore, is kept aside and leaves a reset table")
+{
+    Table source(0);
+    AutoAnswer answers;
+    GameDriver driver(*source, TestWhist::PileList(), &answers);
+    source->StartOnlineGame(65, true);
+    REQUIRE(driver.RunUntil([&](CardGame&) { return source->tracker.playedCount == 2; }, kGameTicks));
+    const std::wstring good = SavedText(*source);
+    // A card of the seat to play next (it has none on the table yet), written
+    // once more as its played card.
+    const unsigned next = source->TURN;
+    REQUIRE(source->tableHands[next]->Count() == 0);
+    std::wstring dealtCard;
+    {
+        LwXml w;
+        source->GetDeck()->WriteCard(w, source->Seat(next).CardAt(0));
+        dealtCard = w.GetOutputText();
+    }
+    auto replaceFirst = [](std::wstring text, const std::wstring& from, const std::wstring& to) {
+        const std::size_t at = text.find(from);
+        REQUIRE(at != std::wstring::npos);
+        return text.replace(at, from.size(), to);
+    };
+    const std::wstring nextIndex =
+        next == 0 ? std::wstring(L"<INDEX/>") : L"<INDEX>" + std::to_wstring(next) + L"</INDEX>";
+    const std::wstring currentStart = nextIndex + L"\r\n<HAND>\r\n<CARDS>\r\n";
+
+    struct Case {
+        const char* name;
+        std::wstring text;
+        bool restores;
+    };
+    const Case cases[] = {
+        {"the good file", good, true},
+        {"cut before the end of WHIST", good.substr(0, good.size() - 10), false},
+        {"cut inside CURRENT", good.substr(0, good.find(L"<TRUMP>")), false},
+        {"no CARDGAME", replaceFirst(good, L"<CARDGAME>", L"<CARDGAMX>"), false},
+        {"a played card no deck has", replaceFirst(good, L"</CURRENT>",
+                                                   L"<INDEX>1</INDEX><HAND><CARDS><CARD><ID>9999</ID></CARD>"
+                                                   L"</CARDS></HAND></CURRENT>"),
+         false},
+        {"a card in a seat's hand also on the table", replaceFirst(good, currentStart, currentStart + dealtCard),
+         false},
+        {"two trump cards", replaceFirst(good, L"<TRUMP>\r\n<HAND>\r\n<CARDS>\r\n",
+                                         L"<TRUMP>\r\n<HAND>\r\n<CARDS>\r\n" + dealtCard),
+         false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        Table t(0);
+        const std::wstring path = t.folder / L"WhistSave.xml";
+        WriteSaved(path, c.text);
+        // One answerer for the whole test: two would both answer each box.
+        answers.Forget();
+        answers.TopUp();
+        t->RestoreGame();
+        const auto& seen = answers;
+        CHECK_FALSE(Exists(path));
+        if (c.restores) {
+            CHECK(seen.AskedDialogs().empty());
+            CHECK(Details(*t) == Details(*source));
+        } else {
+            REQUIRE(seen.AskedDialogs().size() == 1);
+            CHECK(seen.AskedDialogs()[0].text == L"There was a problem restoring your saved game.");
+            CHECK(seen.AskedDialogs()[0].caption == L"Whist");
+            CHECK(t->STATUS == kStateIdle);
+            CHECK(Exists(t.folder / L"WhistSave.bad"));
+            CHECK_FALSE(t->trumpHand->visible);
+        }
+    }
+}
+
+TEST_CASE("Values out of range in the WHIST element are brought into range")
+{
+    Table source(0);
+    source->StartOnlineGame(66, true);
+    std::wstring text = SavedText(*source);
+    // Seat 3's entries, named as seat 9, with a suit of 7 and the one number
+    // below the range.
+    const std::size_t at = text.find(L"<INDEX>3</INDEX>");
+    REQUIRE(at != std::wstring::npos);
+    text.replace(at, 16, L"<INDEX>9</INDEX>");
+    const std::size_t first = text.find(L"<FIRSTSUIT>4</FIRSTSUIT>", at);
+    REQUIRE(first != std::wstring::npos);
+    text.replace(first, 24, L"<FIRSTSUIT>7</FIRSTSUIT>");
+    const std::size_t trumps = text.find(L"<HAVETRUMP>1</HAVETRUMP>", at);
+    REQUIRE(trumps != std::wstring::npos);
+    text.replace(trumps, 24, L"<HAVETRUMP>-2147483648</HAVETRUMP>");
+
+    Table t(0);
+    LwXml reader;
+    reader.LoadText(text.c_str(), text.size());
+    REQUIRE(t->LoadXml(reader));
+    CHECK(t->firstSuit[3] == kSuitNone);
+    CHECK(t->haveTrump[3] == -2147483647);
+}
+
+TEST_CASE("The end of a game: the partnerships are compared, not the seats")
+{
+    // Partners always score alike; the user's side wins only with more.
+    struct Case {
+        const char* name;
+        unsigned position;
+        std::int32_t us;
+        std::int32_t them;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"our side ahead", 0, 12, 9,
+         L"Congratulations Card Shark! You won the game, and your score is number 1 on the list of high scores!"},
+        {"our side ahead, the user at seat 3", 3, 20, 2,
+         L"Congratulations Card Shark! You won the game, and your score is number 1 on the list of high scores!"},
+        {"their side ahead", 0, 3, 10,
+         L"Too bad, Alfred won the game, but your score was high enough to make number 3 on the list of high "
+         L"scores!"},
+        {"a tie is no win", 1, 6, 6,
+         L"Too bad, Alfred won the game, but your score was high enough to make number 1 on the list of high "
+         L"scores!"},
+        {"nothing scored by us", 2, 0, 8, L"Too bad, Alfred won the game. Try again."},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        Table t(c.position);
+        t->StartOnlineGame(7, true);
+        for (unsigned seat = 0; seat < 4; ++seat) {
+            const bool ours = seat == c.position || seat == (c.position + 2) % 4;
+            t->Seat(seat).score = ours ? c.us : c.them;
+        }
+        t->STATUS = kStateGameOver;
+        AutoAnswer answers;
+        answers.TopUp();
+        t->Tick();
+        REQUIRE(answers.AskedDialogs().size() == 1);
+        CHECK(answers.AskedDialogs()[0].text == c.text);
+        CHECK(answers.AskedDialogs()[0].caption == L"Whist");
+        CHECK(t->STATUS == kStateFinished);
+    }
 }
