@@ -8,6 +8,7 @@
 #include "lib/LwStatusBar.h"
 #include "lib/LwXml.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -27,11 +28,16 @@ constexpr unsigned kDealsPerGame = 8;
 constexpr std::uint32_t kBook = 6;
 
 // Table layout, in pixels: the side cards of a trick stand this far from
-// the middle column, the side labels this far from the edge, the trump
-// card this far from the left edge.
+// the middle column, the side labels' texts this far from the edge (a label
+// window reaches 15 pixels past its text), the trump card this far from the
+// left edge.
 constexpr int kTrickGap = 20;
-constexpr int kLabelMargin = 10;
+constexpr int kLabelMargin = 15;
 constexpr int kTrumpMargin = 20;
+// Room for the partner's label above his played card, and between his card
+// and the user's in a low window.
+constexpr int kTopLabelRoom = 25;
+constexpr int kCardGap = 10;
 
 } // namespace
 
@@ -58,6 +64,8 @@ Whist::Whist(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* render
     firstSuit.fill(kSuitNone);
     haveTrump.fill(1);
     partnerships = true;
+    // A table laid out from the start, before the shell names the user's seat.
+    SetPosition(0);
 }
 
 Whist::~Whist() = default;
@@ -130,7 +138,7 @@ void Whist::SetPosition(unsigned seat)
     tableHands[POSITION]->SetHorizontalLayout(kPlaceCentre, 0);
     tableHands[POSITION]->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[1]), seatHandOffset[1]);
     tableHands[acrossSeat]->SetHorizontalLayout(kPlaceCentre, 0);
-    tableHands[acrossSeat]->SetVerticalLayout(kPlaceTop, seatHandOffset[1]);
+    FitAcrossCard(tableHands[acrossSeat]->GetArea());
     tableHands[leftSeat]->SetHorizontalLayout(kPlaceCentre, -(w + kTrickGap));
     tableHands[leftSeat]->SetVerticalLayout(middle, seatHandOffset[2]);
     tableHands[rightSeat]->SetHorizontalLayout(kPlaceCentre, w + kTrickGap);
@@ -149,6 +157,19 @@ void Whist::SetPosition(unsigned seat)
         tableHands[s]->Relayout();
     }
     trumpHand->Relayout();
+}
+
+void Whist::FitAcrossCard(const RECT& area)
+{
+    // The partner's card as far below the top as the user's stands above the
+    // bottom, unless the window is so low that the two would meet.
+    const int h = renderer && *renderer ? (*renderer)->GetCardHeight() : 0;
+    const int height = area.bottom - area.top;
+    const int ownTop = height - seatHandOffset[1] - h;
+    int offset = seatHandOffset[1];
+    if (height > 0 && offset > ownTop - kCardGap - h)
+        offset = std::max(kTopLabelRoom, ownTop - kCardGap - h);
+    tableHands[acrossSeat]->SetVerticalLayout(kPlaceTop, offset);
 }
 
 void Whist::StartHand(bool newGame, bool fromNetwork)
@@ -196,6 +217,7 @@ void Whist::LayoutTable(int toolbarHeight)
         area.bottom -= statusBar->GetHeight();
     if (area.bottom < area.top)
         area.bottom = area.top;
+    FitAcrossCard(area);
     LayoutHands(area);
     trumpHand->Layout(area);
     for (auto& hand : tableHands)

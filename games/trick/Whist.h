@@ -59,5 +59,6 @@ protected:
     unsigned rightSeat = 3;
 
 private:
+    void FitAcrossCard(const RECT& area);
     bool TableFits() const;
 };

@@ -166,8 +166,8 @@ inline const wchar_t* const kNames[4] = {L"Card Shark", L"Alfred", L"Betty", L"C
 // A table with one game: the user at `position`, computer players elsewhere
 // acting at once, no card sound, the hall of fame in a scratch folder.
 struct Table {
-    explicit Table(unsigned position = 0, bool shown = false)
-        : table(800, 560, shown), game(std::make_unique<TestWhist>(table))
+    explicit Table(unsigned position = 0, bool shown = false, int width = 800, int height = 560)
+        : table(width, height, shown), game(std::make_unique<TestWhist>(table))
     {
         game->SetComputerDelay(0);
         game->SetSoundEnabled(false);
