@@ -195,7 +195,7 @@ public:
     void GetSaveFileName(std::wstring& out) const;
     void GetOptionsFileName(std::wstring& out) const;
     // The games' options file, plain text: false when it cannot be read (the
-    // defaults stay), or when it could not be written (the old file stays).
+    // defaults stay) or written (the old file stays), or without a data folder.
     bool ReadOptionsFile(LwLibrary::LwXml& reader) const;
     bool WriteOptionsFile(LwLibrary::LwXml& writer) const;
 

@@ -28,6 +28,10 @@ constexpr std::int32_t kScoreLimit = std::numeric_limits<std::int32_t>::max();
 
 unsigned CardGame::AddToHallOfFame(const wchar_t* name, std::int32_t score, bool lowest)
 {
+    // No list without its folder: the file would land wherever the program
+    // was started.
+    if (hallOfFameFolder.empty())
+        return 0;
     HallOfFame list;
     list.Load(hallOfFameFolder.c_str(), app.GetDisplayName().c_str());
     HofEntry entry;

@@ -64,6 +64,9 @@ bool EachCardOnce(const BaseHand& hand, std::set<const Card*>& seen)
 
 } // namespace
 
+// Without a data folder a name would be relative to whatever folder the
+// program was started in: no file is read or written then.
+
 void CardGame::GetSaveFileName(std::wstring& out) const
 {
     out = dataFolder + GetDisplayName() + L"Save.xml";
@@ -76,6 +79,8 @@ void CardGame::GetOptionsFileName(std::wstring& out) const
 
 bool CardGame::ReadOptionsFile(LwXml& reader) const
 {
+    if (dataFolder.empty())
+        return false;
     std::wstring path;
     GetOptionsFileName(path);
     return reader.LoadFile(path.c_str());
@@ -83,6 +88,8 @@ bool CardGame::ReadOptionsFile(LwXml& reader) const
 
 bool CardGame::WriteOptionsFile(LwXml& writer) const
 {
+    if (dataFolder.empty())
+        return false;
     std::wstring path;
     GetOptionsFileName(path);
     return writer.SaveFile(path.c_str());
@@ -90,6 +97,8 @@ bool CardGame::WriteOptionsFile(LwXml& writer) const
 
 bool CardGame::SaveGame()
 {
+    if (dataFolder.empty())
+        return false;
     LwXml writer;
     SaveXml(writer);
     std::wstring path;
@@ -129,7 +138,7 @@ void CardGame::RestoreGame()
 {
     std::wstring path;
     GetSaveFileName(path);
-    if (!FileExists(path.c_str()))
+    if (dataFolder.empty() || !FileExists(path.c_str()))
         return;
     LwXml reader;
     bool ok = reader.LoadFile(path.c_str());

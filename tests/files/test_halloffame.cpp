@@ -508,22 +508,27 @@ TEST_CASE("The end of a game: the seats from the one after the user's, the winne
     }
 }
 
-TEST_CASE("A hall of fame that cannot be written: the user is not told he made the list")
+TEST_CASE("A hall of fame that cannot be written, or has no folder: the user is not told he made the list")
 {
     TempFolder folder;
-    HighCardTable t(4, 3, 1);
-    t->SetHallOfFameDirectory((folder.Path() + L"missing\\").c_str());
-    const std::int32_t scores[] = {30, 10, 20, 5};
-    for (unsigned seat = 0; seat < 4; ++seat)
-        t->Seat(seat).score = scores[seat];
-    AutoAnswer answers;
-    answers.TopUp();
-    t->CheckHighScores();
-    REQUIRE(answers.AskedDialogs().size() == 1);
-    CHECK(answers.AskedDialogs()[0].text ==
-          L"Congratulations Seat 0! You won the game, but you did not make the high score list.  Try again.");
-    CHECK(t->STATUS == kStateFinished);
-    CHECK(ListFolder(folder.Path()).empty());
+    for (const std::wstring& where : {folder.Path() + L"missing\\", std::wstring()}) {
+        CAPTURE(where);
+        HighCardTable t(4, 3, 1);
+        t->SetHallOfFameDirectory(where.c_str());
+        const std::int32_t scores[] = {30, 10, 20, 5};
+        for (unsigned seat = 0; seat < 4; ++seat)
+            t->Seat(seat).score = scores[seat];
+        AutoAnswer answers;
+        answers.TopUp();
+        t->CheckHighScores();
+        REQUIRE(answers.AskedDialogs().size() == 1);
+        CHECK(answers.AskedDialogs()[0].text ==
+              L"Congratulations Seat 0! You won the game, but you did not make the high score list.  Try again.");
+        CHECK(t->STATUS == kStateFinished);
+        CHECK(ListFolder(folder.Path()).empty());
+        // Not in the working folder either.
+        CHECK(GetFileAttributesW((t->App().GetDisplayName() + L".hof").c_str()) == INVALID_FILE_ATTRIBUTES);
+    }
 }
 
 TEST_CASE("A whole game ends in the hall of fame")

@@ -578,6 +578,36 @@ TEST_CASE("A save that cannot be written leaves the old file and the game as the
     CHECK(driver.Step());
 }
 
+TEST_CASE("Without a data folder nothing is saved, restored or read: no file lands in the working folder")
+{
+    TempFolder folder;
+    SavingTable t(folder.Path());
+    AutoAnswer answers;
+    GameDriver driver(*t, Piles(), &answers);
+    PlayToMiddle(*t, driver, 6262);
+    t->SetDataDirectory(L"");
+    std::wstring name;
+    t->GetSaveFileName(name);
+    CHECK(name == L"High CardSave.xml");
+    const std::string before = Details(*t);
+    CHECK_FALSE(t->SaveGame());
+    CHECK(Details(*t) == before);
+    CHECK_FALSE(Exists(name));
+    LwXml writer;
+    writer.BeginElement(L"HIGHCARDOPTIONS");
+    writer.EndElement();
+    CHECK_FALSE(t->WriteOptionsFile(writer));
+    t->GetOptionsFileName(name);
+    CHECK_FALSE(Exists(name));
+    LwXml reader;
+    CHECK_FALSE(t->ReadOptionsFile(reader));
+    answers.Forget();
+    answers.TopUp();
+    t->RestoreGame();
+    CHECK(answers.AskedDialogs().empty());
+    CHECK(Details(*t) == before);
+}
+
 TEST_CASE("A read-only old save is replaced by the new one, and a read-only save is removed once restored")
 {
     TempFolder folder;

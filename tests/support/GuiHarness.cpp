@@ -205,7 +205,9 @@ void PumpFor(DWORD milliseconds)
 DialogAnswerer::DialogAnswerer() : previous_(t_answerer)
 {
     t_answerer = this;
-    hook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, &DialogAnswerer::Hook, nullptr, GetCurrentThreadId());
+    // One hook per thread: nested answerers share it, and the innermost answers.
+    if (!previous_)
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, &DialogAnswerer::Hook, nullptr, GetCurrentThreadId());
 }
 
 DialogAnswerer::~DialogAnswerer()

@@ -32,6 +32,25 @@ TEST_CASE("Message boxes are answered from the test's queue")
     CHECK(answers.PendingAnswers() == 0);
 }
 
+TEST_CASE("Nested answerers answer each dialog once, the innermost first")
+{
+    TestWindow main;
+    LwAppWindows app(2001, 2000, 2002, main.Get());
+    DialogAnswerer outer;
+    outer.PressId(IDNO);
+    {
+        DialogAnswerer inner;
+        inner.PressId(IDYES);
+        CHECK(app.AskYesNo(L"Vantrel", L"Inner?"));
+        CHECK(inner.SeenDialogs().size() == 1);
+        CHECK(inner.UnexpectedCount() == 0);
+    }
+    CHECK(outer.SeenDialogs().empty());
+    CHECK_FALSE(app.AskYesNo(L"Vantrel", L"Outer?"));
+    CHECK(outer.SeenDialogs().size() == 1);
+    CHECK(outer.UnexpectedCount() == 0);
+}
+
 TEST_CASE("A dialog nobody expected is cancelled and counted, never left hanging")
 {
     TestWindow main;
