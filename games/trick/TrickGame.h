@@ -1,8 +1,9 @@
 // What the follow-suit trick games have in common: the user's card click and
 // the steps by which a card goes to the table and a trick is closed. Whist,
 // Scotch Whist, Knaves, Knockout Whist, Funny Game, Oh! Hell, Spades and
-// German Whist derive from it and take the click as it is; their own PlayCard
-// and EndTrick are built from the steps below plus what their rules add.
+// German Whist derive from it and take the click as it is (none of them
+// overrides OnCardClicked); their own PlayCard and EndTrick are built from
+// the steps below plus what their rules add.
 #pragma once
 
 #include "framework/CardGame.h"

@@ -27,6 +27,9 @@ public:
     // Null when the game cannot be made.
     static CardGame* Create(LwLibrary::LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer);
 
+    // The user's card click is the trick games' shared one.
+    using TrickGame::OnCardClicked;
+
     const wchar_t* GetDisplayName() const override;
     int GetRulesResourceId() const override;
     void SetPosition(unsigned seat) override;
