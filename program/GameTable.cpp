@@ -1,0 +1,11 @@
+#include "program/GameTable.h"
+
+// Each game joins this table when it is built, in the order of the class
+// names: Arlington, Bezique, Canasta, Comet, Durok, Euchre, Exacta, Fantan,
+// FunnyGame, GermanWhist, Jass, Knaves, KnockoutWhist, OhHell, SCBlackJack,
+// Scotch, SCPoker, Skat, Spades, Spite, Tablanette, War, Whist, Zetema.
+// The Select dialog sorts by name; the registry keeps this order.
+std::vector<GameEntry> VantrelGameTable()
+{
+    return {};
+}
