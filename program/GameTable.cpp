@@ -1,5 +1,7 @@
 #include "program/GameTable.h"
 
+#include "games/trick/Whist.h"
+
 // Each game joins this table when it is built, in the order of the class
 // names: Arlington, Bezique, Canasta, Comet, Durok, Euchre, Exacta, Fantan,
 // FunnyGame, GermanWhist, Jass, Knaves, KnockoutWhist, OhHell, SCBlackJack,
@@ -7,5 +9,7 @@
 // The Select dialog sorts by name; the registry keeps this order.
 std::vector<GameEntry> VantrelGameTable()
 {
-    return {};
+    return {
+        {&Whist::GetName, &Whist::GetIndex, &Whist::Create},
+    };
 }

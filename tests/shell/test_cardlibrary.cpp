@@ -42,7 +42,7 @@ TEST_CASE("Without the system's card library the program's own copy is written a
     ProgramRun program;
     REQUIRE(program.Start(VantrelExePath()));
     REQUIRE(program.WaitForWindow());
-    CHECK(program.Title() == L"Vantrel");
+    CHECK(program.Title() == L"Vantrel - Whist"); // the first game of the table
     DWORD size = 0;
     LwLibrary::LoadRcData(GetModuleHandleW(nullptr), 1401, size);
     CHECK(size > 0);

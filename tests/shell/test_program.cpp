@@ -20,6 +20,10 @@ namespace {
 
 const std::vector<int> kDefaultToolbar{1105, 1101, 1100, 1103, 1002, 0, 1202, 1204, 1205, 0, 1300, 1302};
 
+// The title once the first game of the program's table is selected, as a
+// first start or a stored game that names no built game selects it.
+const std::wstring kFirstGameTitle = L"Vantrel - Whist";
+
 std::wstring OptionsPath()
 {
     return UserDataFolder() + L"VantrelOptions.xml";
@@ -89,11 +93,11 @@ void CheckRect(const RECT& got, const RECT& expected)
 
 } // namespace
 
-TEST_CASE("First start without an options file: the empty table, and the defaults written at close")
+TEST_CASE("First start without an options file: the first game's table, and the defaults written at close")
 {
     ProgramFixture f;
     f.Launch();
-    CHECK(f.program.Title() == L"Vantrel");
+    CHECK(f.program.Title() == kFirstGameTitle);
     const RECT expected = ExpectedFirstRect();
     CheckRect(f.program.WindowRect(), expected);
 
@@ -109,10 +113,10 @@ TEST_CASE("First start without an options file: the empty table, and the default
         CHECK(f.program.StatusPanes() == std::vector<std::wstring>(4));
 
         CHECK(f.program.ToolbarCommands() == kDefaultToolbar);
-        for (int command : {1105, 1100, 1300, 1302})
+        for (int command : {1105, 1100, 1300, 1302, 1101, 1103})
             CHECK(f.program.ToolbarButtonEnabled(command));
-        // No game to start, quit, save or explain; nothing online.
-        for (int command : {1101, 1103, 1002, 1202, 1204, 1205})
+        // A game to start and explain, none to save yet; nothing online.
+        for (int command : {1002, 1202, 1204, 1205})
             CHECK_FALSE(f.program.ToolbarButtonEnabled(command));
     }
     SUBCASE("the table is painted in the default background colour")
@@ -130,11 +134,15 @@ TEST_CASE("First start without an options file: the empty table, and the default
     {
         CHECK_FALSE(LwLibrary::FileExists(OptionsPath().c_str()));
     }
-    SUBCASE("a click on the empty table offers no game")
+    SUBCASE("a click on the table offers a game of the selected game; No starts none")
     {
         f.program.Click(300, 300);
         ProgramRun::MessageBoxSeen box;
-        CHECK_FALSE(f.program.WaitForMessageBox(box, 500));
+        REQUIRE(f.program.WaitForMessageBox(box, 5000));
+        CHECK(box.text == L"Would you like to start a new game of Whist?");
+        CHECK(f.program.Press(box, IDNO));
+        Sleep(200);
+        CHECK_FALSE(f.program.ToolbarButtonEnabled(1002));
     }
 
     f.CloseNormally();
@@ -166,8 +174,8 @@ TEST_CASE("A planted options file: colours, toolbar and window placement are tak
         const std::vector<std::uint8_t> planted = ReadAllBytes(OptionsPath());
         f.Launch();
         CheckRect(f.program.WindowRect(), RECT{60, 40, 760, 540});
-        // No game of index 3 is built: the table stays empty and untitled.
-        CHECK(f.program.Title() == L"Vantrel");
+        // No game of index 3 is built: the first game is selected instead.
+        CHECK(f.program.Title() == kFirstGameTitle);
         CHECK(f.program.ToolbarCommands() == std::vector<int>{1101, 0, 1300, 1203});
         CHECK_FALSE(f.program.ToolbarButtonEnabled(1203)); // online commands stay off
         RECT client;
@@ -217,9 +225,8 @@ TEST_CASE("The smart-card switch, /S or -s, starts the same program (no smart-ca
         CAPTURE(std::wstring(arguments));
         ProgramFixture f;
         f.Launch(arguments);
-        CHECK(f.program.Title() == L"Vantrel");
+        CHECK(f.program.Title() == kFirstGameTitle);
         CHECK(f.program.ToolbarCommands() == kDefaultToolbar);
-        CHECK_FALSE(f.program.ToolbarButtonEnabled(1101)); // still no game in the registry
         f.CloseNormally();
     }
 }
