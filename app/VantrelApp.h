@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/GameRegistry.h"
+#include "app/HelpViewer.h"
 #include "app/OnlinePlay.h"
 #include "app/VantrelOptions.h"
 #include "framework/CardGame.h"
@@ -159,6 +160,7 @@ private:
     VantrelOptions options_;
     InfoWindowRecord scoresWindow_;
     InfoWindowRecord tricksWindow_;
+    HelpViewer help_;
     std::unique_ptr<OnlinePlay> online_;
     std::vector<HWND> modelessDialogs_;
     int localSeat_ = 0;

@@ -5,6 +5,7 @@
 // rectangle or the toolbar layout changed.
 #pragma once
 
+#include "app/VantrelOptionsDialog.h"
 #include "lib/LwToolbar.h"
 
 #include <windows.h>
@@ -74,12 +75,20 @@ public:
     static void Write(const OptionValues& values, LwLibrary::LwXml& xml);
     static bool Read(LwLibrary::LwXml& xml, OptionValues& values, int screenWidth, int screenHeight);
 
+    // The options dialog over the current game, whose backs it draws with
+    // the renderer. True when it ended with OK: the settings are then stored
+    // and the file written. No game: false, and no dialog.
+    bool RunDialog(CardGame* game, bool startOnGamePage, const CardsDll* renderer);
+    OptionsDialogState& Dialog() { return dialog_; }
+    const LwLibrary::LwApp& GetApp() const { return app_; }
+
 private:
     void Load();
 
     const LwLibrary::LwApp& app_;
     std::wstring path_;
     OptionValues values_;
+    OptionsDialogState dialog_;
 };
 
 // The stored password, protected for the current user (DPAPI); empty when
