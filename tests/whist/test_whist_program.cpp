@@ -1,5 +1,6 @@
 // Whist in the real program, driven from outside as a user plays it: the
-// game chosen in the options, a game started by a click on the table, cards
+// game chosen in the Select Card Game dialog, a game started by a click on
+// the table, cards
 // played by clicking the hand window (a first click raises, a second plays,
 // an illegal card is refused), tricks passing with the fast option, Save
 // (the program closes), the next start resuming the game and removing the
@@ -137,6 +138,21 @@ struct Player {
 
     int HandCount() const { return Table::Look(program.Window()).count; }
 
+    // Presses the button and waits for the box to go, so that it is not
+    // taken for the next one.
+    bool Dismiss(const ProgramRun::MessageBoxSeen& box, int button) const
+    {
+        if (!program.Press(box, button))
+            return false;
+        const DWORD start = GetTickCount();
+        while (IsWindow(box.window) && IsWindowVisible(box.window)) {
+            if (GetTickCount() - start > 5000)
+                return false;
+            Sleep(10);
+        }
+        return true;
+    }
+
     // Waits until it is the user's turn, cutting the pauses after tricks and
     // hands short with a click on the table as the user may. False when a
     // box came instead (the end of the game) or the time ran out.
@@ -186,7 +202,7 @@ struct Player {
                 if (program.WaitForMessageBox(box, 0)) {
                     CHECK(box.text == kNotAllowed);
                     CHECK(box.caption == L"Whist");
-                    CHECK(program.Press(box, IDOK));
+                    CHECK(Dismiss(box, IDOK));
                     ++illegalRefused;
                     break;
                 }
@@ -213,7 +229,7 @@ struct Player {
                     return false;
                 }
                 result = box.text;
-                return program.Press(box, IDOK);
+                return Dismiss(box, IDOK);
             }
             if (!PlayACard()) {
                 const std::wstring pane = Pane(0) + L" / " + Pane(1);
@@ -228,10 +244,66 @@ struct Player {
 
 void Plant()
 {
-    // Whist chosen, fast computer players, cards played by a double click.
-    REQUIRE(WriteAllBytes(OptionsPath(), Utf16Bytes(L"<OPTIONS>\r\n<GAME>19</GAME>\r\n<DOUBLECLICK>1</DOUBLECLICK>\r\n"
+    // Fast computer players, cards played by a double click, no sound.
+    REQUIRE(WriteAllBytes(OptionsPath(), Utf16Bytes(L"<OPTIONS>\r\n<DOUBLECLICK>1</DOUBLECLICK>\r\n"
                                                     L"<FAST>1</FAST>\r\n<SOUND/>\r\n<STATUS>1</STATUS>\r\n"
                                                     L"</OPTIONS>\r\n")));
+}
+
+struct FindDialog {
+    DWORD processId;
+    const wchar_t* title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM parameter)
+{
+    auto* find = reinterpret_cast<FindDialog*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == find->processId && IsWindowVisible(window) && ClassName(window) == L"#32770" &&
+        WindowText(window) == find->title) {
+        find->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND WaitForDialog(const ProgramRun& program, const wchar_t* title)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 5000) {
+        FindDialog find{program.ProcessId(), title, nullptr};
+        EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&find));
+        if (find.found)
+            return find.found;
+        Sleep(10);
+    }
+    return nullptr;
+}
+
+// Chooses Whist in the Select Card Game dialog (the list, then OK).
+void SelectWhist(ProgramRun& program)
+{
+    program.PostCommand(1105);
+    HWND dialog = WaitForDialog(program, L"Select Card Game");
+    REQUIRE(dialog);
+    HWND list = GetDlgItem(dialog, 3701);
+    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    LRESULT whist = -1;
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t text[64] = {};
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        if (std::wstring(text) == L"Whist")
+            whist = i;
+    }
+    REQUIRE(whist >= 0);
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(whist), 0);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    const DWORD start = GetTickCount();
+    while (IsWindow(dialog) && IsWindowVisible(dialog) && GetTickCount() - start < 5000)
+        Sleep(10);
+    CHECK_FALSE(IsWindowVisible(dialog));
 }
 
 } // namespace
@@ -250,6 +322,7 @@ TEST_CASE("Whist in the program: start, play by clicking, save, resume, play to 
         ProgramRun program;
         REQUIRE(program.Start(VantrelExePath()));
         REQUIRE(program.WaitForWindow());
+        SelectWhist(program);
         CHECK(program.Title() == L"Vantrel - Whist");
         program.Click(300, 300);
         REQUIRE(program.Answer(kNewGameOf, IDYES));
