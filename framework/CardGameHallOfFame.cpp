@@ -68,6 +68,19 @@ void CardGame::CheckHighScores()
             best = player->score;
         }
     }
+    // Partners score alike, so a seat-by-seat walk would always find a tie
+    // inside the winning partnership and give the game to the seat after the
+    // user. The partnerships are compared instead, as the Scores window shows
+    // them: the user's side wins only with the strictly better score.
+    if (partnerships && seatCount >= 2) {
+        const Player* us = GetSeat(POSITION);
+        const unsigned themSeat = (POSITION + 1) % seatCount;
+        const Player* them = GetSeat(themSeat);
+        if (us && them) {
+            const bool usBetter = lowestWins ? us->score < them->score : us->score > them->score;
+            winner = usBetter ? POSITION : themSeat;
+        }
+    }
 
     const Player* local = GetSeat(POSITION);
     const Player* won = GetSeat(winner);

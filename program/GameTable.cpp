@@ -1,6 +1,7 @@
 #include "program/GameTable.h"
 
 #include "games/table/War.h"
+#include "games/trick/Whist.h"
 
 // Each game joins this table when it is built, in the order of the class
 // names: Arlington, Bezique, Canasta, Comet, Durok, Euchre, Exacta, Fantan,
@@ -11,5 +12,6 @@ std::vector<GameEntry> VantrelGameTable()
 {
     return {
         GameEntry{&War::GetName, &War::GetIndex, &War::Create},
+        GameEntry{&Whist::GetName, &Whist::GetIndex, &Whist::Create},
     };
 }

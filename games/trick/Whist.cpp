@@ -1,0 +1,367 @@
+#include "games/trick/Whist.h"
+
+#include "framework/Card.h"
+#include "framework/Deck.h"
+#include "framework/Player.h"
+#include "framework/TextWindow.h"
+#include "lib/LwHelpers.h"
+#include "lib/LwStatusBar.h"
+#include "lib/LwXml.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+using namespace LwLibrary;
+
+namespace {
+
+constexpr int kIndex = 19;
+constexpr UINT kMakerId = 11900;
+constexpr UINT kInternalNameId = 11901;
+constexpr UINT kDisplayNameId = 11902;
+constexpr int kRulesPage = 11999;
+
+constexpr unsigned kCardsPerDeal = 13;
+constexpr unsigned kDealsPerGame = 8;
+// Seven tricks score the first point.
+constexpr std::uint32_t kBook = 6;
+
+// Table layout, in pixels: the side cards of a trick stand this far from
+// the middle column, the side labels' texts this far from the edge (a label
+// window reaches 15 pixels past its text), the trump card this far from the
+// left edge.
+constexpr int kTrickGap = 20;
+constexpr int kLabelMargin = 15;
+constexpr int kTrumpMargin = 20;
+// Room for the partner's label above his played card, and between his card
+// and the user's in a low window.
+constexpr int kTopLabelRoom = 25;
+constexpr int kCardGap = 10;
+
+} // namespace
+
+Whist::Whist(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer_)
+    : TrickGame(kInternalNameId, statusBar, kSeats, kCardsPerDeal, kDealsPerGame, mainWindow, kMakerId,
+                kDisplayNameId, renderer_)
+{
+    // The same numbering in every run and on every client of a table.
+    Card::ResetSerialCounter();
+    for (std::uint32_t rank = kRankAceHigh; rank >= 2; --rank) {
+        for (std::uint32_t suit = kSuitClubs; suit <= kSuitSpades; ++suit)
+            deck->AddCard(rank, suit);
+    }
+    trumpHand = std::make_unique<Hand>(renderer, &app, this);
+    for (unsigned seat = 0; seat < kSeats; ++seat) {
+        tableHands.push_back(std::make_unique<Hand>(renderer, &app, this));
+        seats[seat] = std::make_unique<Player>(renderer, &app, this);
+        TextWindow& label = seats[seat]->GetLabel();
+        label.tooltipCallback = &CardGame::HandTooltipCallback;
+        label.callbackContext = this;
+        label.callbackArgument = seats[seat].get();
+        seats[seat]->SetTooltipCallback(&CardGame::CardCountTooltipCallback);
+    }
+    firstSuit.fill(kSuitNone);
+    haveTrump.fill(1);
+    partnerships = true;
+    // A table laid out from the start, before the shell names the user's seat.
+    SetPosition(0);
+}
+
+Whist::~Whist() = default;
+
+const wchar_t* Whist::GetName()
+{
+    return L"Whist";
+}
+
+int Whist::GetIndex()
+{
+    return kIndex;
+}
+
+CardGame* Whist::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
+{
+    try {
+        return new Whist(statusBar, mainWindow, renderer);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+const wchar_t* Whist::GetDisplayName() const
+{
+    return L"Whist";
+}
+
+int Whist::GetRulesResourceId() const
+{
+    return kRulesPage;
+}
+
+void Whist::SetPosition(unsigned seat)
+{
+    CardGame::SetPosition(seat);
+    leftSeat = (POSITION + 1) % kSeats;
+    acrossSeat = (POSITION + 2) % kSeats;
+    rightSeat = (POSITION + 3) % kSeats;
+
+    // Tricks are counted on the local and the left seat, one per partnership.
+    seats[POSITION]->SetShowTricks(true);
+    seats[leftSeat]->SetShowTricks(true);
+    seats[acrossSeat]->SetShowTricks(false);
+    seats[rightSeat]->SetShowTricks(false);
+
+    // Layout positions: 0 the local hand at the bottom, 1 just above it (the
+    // local played card), 2 halfway down (the side seats), 3 at the top.
+    LayoutSeats(5);
+    const int w = renderer && *renderer ? (*renderer)->GetCardWidth() : 0;
+    auto place = [this](unsigned s, int handPos, std::uint32_t handX, int handXOffset, std::uint32_t labelX,
+                        int labelXOffset) {
+        Player& player = *seats[s];
+        player.SetHorizontalLayout(handX, handXOffset);
+        player.SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[handPos]), seatHandOffset[handPos]);
+        TextWindow& label = player.GetLabel();
+        label.xFlags = labelX;
+        label.xOffset = labelXOffset;
+        label.yFlags = static_cast<std::uint32_t>(seatAlign[handPos]);
+        label.yOffset = seatLabelOffset[handPos];
+    };
+    place(POSITION, 0, kPlaceCentre | kPlaceSpread, 0, kPlaceCentre, 0);
+    place(leftSeat, 2, kPlaceLeft, kLabelMargin, kPlaceLeft, kLabelMargin);
+    place(acrossSeat, 3, kPlaceCentre | kPlaceSpread, 0, kPlaceCentre, 0);
+    place(rightSeat, 2, kPlaceRight, kLabelMargin, kPlaceRight, kLabelMargin);
+
+    // The trick: the local card above the local hand, the partner's as far
+    // below the top, the side seats' cards between them on either side.
+    const std::uint32_t middle = static_cast<std::uint32_t>(seatAlign[2]);
+    tableHands[POSITION]->SetHorizontalLayout(kPlaceCentre, 0);
+    tableHands[POSITION]->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[1]), seatHandOffset[1]);
+    tableHands[acrossSeat]->SetHorizontalLayout(kPlaceCentre, 0);
+    FitAcrossCard(tableHands[acrossSeat]->GetArea());
+    tableHands[leftSeat]->SetHorizontalLayout(kPlaceCentre, -(w + kTrickGap));
+    tableHands[leftSeat]->SetVerticalLayout(middle, seatHandOffset[2]);
+    tableHands[rightSeat]->SetHorizontalLayout(kPlaceCentre, w + kTrickGap);
+    tableHands[rightSeat]->SetVerticalLayout(middle, seatHandOffset[2]);
+
+    trumpHand->SetHorizontalLayout(kPlaceLeft, kTrumpMargin);
+    trumpHand->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[3]), seatHandOffset[3]);
+
+    // Only the user's own cards answer a click.
+    for (unsigned s = 0; s < kSeats; ++s) {
+        Player& player = *seats[s];
+        const bool local = s == POSITION;
+        player.clickCallback = local ? &CardGame::HandClickCallback : nullptr;
+        player.raiseMode = local ? kRaiseOne : kRaiseNone;
+        player.Relayout();
+        tableHands[s]->Relayout();
+    }
+    trumpHand->Relayout();
+}
+
+void Whist::FitAcrossCard(const RECT& area)
+{
+    // The partner's card as far below the top as the user's stands above the
+    // bottom, unless the window is so low that the two would meet.
+    const int h = renderer && *renderer ? (*renderer)->GetCardHeight() : 0;
+    const int height = area.bottom - area.top;
+    const int ownTop = height - seatHandOffset[1] - h;
+    int offset = seatHandOffset[1];
+    if (height > 0 && offset > ownTop - kCardGap - h)
+        offset = std::max(kTopLabelRoom, ownTop - kCardGap - h);
+    tableHands[acrossSeat]->SetVerticalLayout(kPlaceTop, offset);
+}
+
+void Whist::StartHand(bool newGame, bool fromNetwork)
+{
+    CardGame::StartHand(newGame, fromNetwork);
+
+    // The dealer's last card shows trumps; it stays in his hand as well.
+    trumpHand->Clear();
+    if (Card* trump = deck->TopCard()) {
+        trump->isUp = true;
+        trumpHand->AddCard(trump);
+        tracker.SetTrump(trump->suit);
+    }
+    for (unsigned seat = 0; seat < kSeats; ++seat) {
+        haveTrump[seat] = 1;
+        firstSuit[seat] = kSuitNone;
+        tableHands[seat]->Clear();
+    }
+    Player& local = *seats[POSITION];
+    local.Sort(sortOrder);
+    local.TurnAllFaceUp();
+
+    STATUS = kStatePlaying;
+    SetTurn(TURN, true);
+    ShowTable();
+}
+
+void Whist::ResetGame()
+{
+    CardGame::ResetGame();
+    trumpHand->Show(false);
+    for (auto& hand : tableHands)
+        hand->Show(false);
+}
+
+void Whist::LayoutTable(int toolbarHeight)
+{
+    if (IsGameInProgress())
+        SetPosition(POSITION);
+    RECT area{};
+    if (const HWND main = app.GetMainWindow())
+        GetClientRect(main, &area);
+    area.top += toolbarHeight;
+    if (statusBar)
+        area.bottom -= statusBar->GetHeight();
+    if (area.bottom < area.top)
+        area.bottom = area.top;
+    FitAcrossCard(area);
+    LayoutHands(area);
+    trumpHand->Layout(area);
+    for (auto& hand : tableHands)
+        hand->Layout(area);
+}
+
+void Whist::ShowTable()
+{
+    CardGame::ShowTable();
+    seats[POSITION]->Show(true);
+    trumpHand->Show(true);
+    for (auto& hand : tableHands)
+        hand->Show(true);
+    ShowTurnStatus(true, false);
+}
+
+bool Whist::LoadXml(LwXml& reader)
+{
+    enum class Scope { None, Current, Trump };
+    Scope scope = Scope::None;
+    unsigned seat = 0;
+    bool haveGame = false;
+    while (wchar_t* name = reader.NextElement()) {
+        const bool end = reader.IsEndTag();
+        if (StrEqualsIgnoreCase(name, L"WHIST")) {
+            if (end)
+                return haveGame && TableFits(); // no saved game without its common part
+            continue;
+        }
+        if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
+            if (!end) {
+                if (!CardGame::LoadXml(reader))
+                    return false;
+                haveGame = true;
+            }
+            continue;
+        }
+        if (StrEqualsIgnoreCase(name, L"CURRENT")) {
+            scope = end ? Scope::None : Scope::Current;
+            continue;
+        }
+        if (StrEqualsIgnoreCase(name, L"TRUMP")) {
+            scope = end ? Scope::None : Scope::Trump;
+            continue;
+        }
+        if (end)
+            continue;
+        if (StrEqualsIgnoreCase(name, L"HAND")) {
+            Hand* hand = scope == Scope::Current ? tableHands[seat].get()
+                         : scope == Scope::Trump ? trumpHand.get()
+                                                 : nullptr;
+            if (hand) {
+                // A seat named twice keeps only its last hand.
+                hand->Clear();
+                if (!hand->LoadXml(reader, *deck))
+                    return false;
+            }
+        } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
+            const wchar_t* raw = reader.ReadText(L"INDEX");
+            if (raw && scope == Scope::Current)
+                seat = LwXml::ReadUIntClamped(raw, kSeats - 1, 0);
+        } else if (StrEqualsIgnoreCase(name, L"FIRSTSUIT")) {
+            if (const wchar_t* raw = reader.ReadText(L"FIRSTSUIT"))
+                firstSuit[seat] = Card::ToSuit(LwXml::ReadUIntClamped(raw, std::numeric_limits<std::uint32_t>::max(), 0));
+        } else if (StrEqualsIgnoreCase(name, L"HAVETRUMP")) {
+            if (const wchar_t* raw = reader.ReadText(L"HAVETRUMP"))
+                haveTrump[seat] = LwXml::ReadIntClamped(raw, std::numeric_limits<std::int32_t>::max(),
+                                                        -std::numeric_limits<std::int32_t>::max());
+        }
+    }
+    return false;
+}
+
+bool Whist::TableFits() const
+{
+    // One card at most per seat and for trumps, and a played card nowhere
+    // but on the table: a file saying otherwise would deal cards twice.
+    if (trumpHand->Count() > 1)
+        return false;
+    for (unsigned seat = 0; seat < kSeats; ++seat) {
+        const Card* card = tableHands[seat]->FirstCard();
+        if (!card)
+            continue;
+        if (tableHands[seat]->Count() > 1 || deck->FindCardById(card->id))
+            return false;
+        for (unsigned other = 0; other < kSeats; ++other) {
+            if (seats[other]->FindCardById(card->id) || (other != seat && tableHands[other]->FindCardById(card->id)))
+                return false;
+        }
+    }
+    return true;
+}
+
+void Whist::SaveXml(LwXml& writer)
+{
+    writer.BeginElement(L"WHIST");
+    CardGame::SaveXml(writer);
+    writer.BeginElement(L"CURRENT");
+    for (unsigned seat = 0; seat < kSeats; ++seat) {
+        writer.WriteUInt(L"INDEX", seat);
+        tableHands[seat]->SaveXml(writer, *deck);
+        writer.WriteUInt(L"FIRSTSUIT", firstSuit[seat]);
+        writer.WriteInt(L"HAVETRUMP", haveTrump[seat]);
+    }
+    writer.EndElement();
+    writer.BeginElement(L"TRUMP");
+    trumpHand->SaveXml(writer, *deck);
+    writer.EndElement();
+    writer.EndElement();
+}
+
+void Whist::ComputerPlay(unsigned seat)
+{
+    if (Card* card = ChoosePlay(seat))
+        SubmitPlay(seat, card, false);
+}
+
+void Whist::PlayCard(unsigned seat, Card* card)
+{
+    if (seat >= kSeats || !card)
+        return;
+    if (tracker.playedCount == 0) {
+        if (firstSuit[seat] == kSuitNone)
+            firstSuit[seat] = card->suit;
+    } else if (tracker.leadCard && tracker.leadCard->suit == tracker.trumpSuit && card->suit != tracker.trumpSuit) {
+        haveTrump[seat] = 0;
+    }
+    MoveCardToTable(seat, card, *tableHands[seat]);
+    AfterCardPlayed();
+}
+
+void Whist::EndTrick()
+{
+    ClearTable(tableHands);
+    const unsigned winner = tracker.winnerSeat % kSeats;
+    // One seat of each partnership keeps its tricks: the user's, or the left one's.
+    const unsigned credited = winner == POSITION || winner == acrossSeat ? POSITION : leftSeat;
+    Player& taker = *seats[credited];
+    ++taker.tricks;
+    if (taker.ShowsTricks())
+        taker.RefreshLabel();
+    if (taker.tricks > kBook) {
+        taker.score += 1;
+        seats[(credited + 2) % kSeats]->score += 1;
+    }
+    LeadOrEndHand(winner);
+}
