@@ -21,7 +21,8 @@ endfunction()
 # One test executable per source file; the folder name is the CTest label.
 # A test file may ask for CTest properties with lines such as
 #   // ctest: RESOURCE_LOCK desktop
-#   // ctest: ENVIRONMENT WINEDLLOVERRIDES=cards=d
+#   // ctest: ENVIRONMENT WINEDLLOVERRIDES=cards=n
+#   // ctest: TIMEOUT 900
 function(vantrel_test_folder folder)
     get_filename_component(label ${folder} NAME)
     file(GLOB sources CONFIGURE_DEPENDS ${folder}/test_*.cpp)
@@ -43,7 +44,11 @@ function(vantrel_test_folder folder)
             string(REGEX REPLACE "^// ctest: ([A-Z_]+) (.*)$" "\\1;\\2" pair "${ask}")
             list(GET pair 0 prop)
             list(GET pair 1 value)
-            set_property(TEST ${label}.${stem} APPEND PROPERTY ${prop} "${value}")
+            if(prop STREQUAL "TIMEOUT")
+                set_property(TEST ${label}.${stem} PROPERTY ${prop} "${value}")
+            else()
+                set_property(TEST ${label}.${stem} APPEND PROPERTY ${prop} "${value}")
+            endif()
         endforeach()
     endforeach()
 endfunction()

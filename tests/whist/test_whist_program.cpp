@@ -1,3 +1,4 @@
+// ctest: TIMEOUT 900
 // Whist in the real program, driven from outside as a user plays it: the
 // game chosen in the Select Card Game dialog, a game started by a click on
 // the table, cards
@@ -304,6 +305,9 @@ void SelectWhist(ProgramRun& program)
     while (IsWindow(dialog) && IsWindowVisible(dialog) && GetTickCount() - start < 5000)
         Sleep(10);
     CHECK_FALSE(IsWindowVisible(dialog));
+    // The dialog is gone before the program has switched games.
+    while (program.Title() != L"Vantrel - Whist" && GetTickCount() - start < 5000)
+        Sleep(10);
 }
 
 } // namespace
