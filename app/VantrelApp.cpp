@@ -167,6 +167,10 @@ void VantrelApp::Tick()
 {
     if (!game_->IsBusy())
         game_->Tick();
+    // The menus follow a game that starts or ends on its own (the end of the
+    // last deal, a reset).
+    if (onlineState_ == OnlineOffline && IsGameInProgress() != menusInProgress_)
+        UpdateMenus(false);
     if (onlineState_ == OnlinePlaying) {
         const bool enable = !IsGameInProgress() && hostId_ == ownPlayerId_;
         EnableCommand(1101, true, true, enable);
@@ -500,6 +504,7 @@ void VantrelApp::UpdateMenus(bool enableEntryCommands)
         EnableCommand(1205, true, true, false);
         EnableCommand(1105, true, true, true);
         const bool inProgress = IsGameInProgress();
+        menusInProgress_ = inProgress;
         EnableCommand(1102, true, true, inProgress);
         EnableCommand(1002, true, true, inProgress);
         if (enableEntryCommands) {

@@ -170,6 +170,7 @@ private:
     std::uint32_t ownPlayerId_ = 0;
     bool smartCardSwitch_ = false;
     bool opponentsNamed_ = false;
+    bool menusInProgress_ = false; // what the menus last showed of the game
     bool started_ = false;        // the first timer message has come
     bool restorePending_ = false; // the start-up game's saved game waits for it
 };

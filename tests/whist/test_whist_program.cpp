@@ -379,6 +379,8 @@ TEST_CASE("Whist in the program: start, play by clicking, save, resume, play to 
         Sleep(200);
         CHECK(user.Pane(1) == L"This game is finished");
         CHECK(Exists(HallOfFamePath()));
+        // A finished game is no longer one to save.
+        CHECK_FALSE(program.ToolbarButtonEnabled(1002));
         DWORD code = 99;
         REQUIRE(program.Close(10000, &code));
         CHECK(code == 0);
