@@ -21,21 +21,6 @@ namespace {
 
 const wchar_t kHandClass[] = L"HAND";
 
-// BeginPaint and EndPaint around one WM_PAINT, whatever happens between.
-class PaintScope {
-public:
-    explicit PaintScope(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
-    ~PaintScope() { EndPaint(window_, &paint_); }
-    PaintScope(const PaintScope&) = delete;
-    PaintScope& operator=(const PaintScope&) = delete;
-    HDC Get() const { return dc_; }
-
-private:
-    HWND window_;
-    PAINTSTRUCT paint_{};
-    HDC dc_;
-};
-
 // Position of a printed suit in the two suit orders; no suit sorts last.
 int SuitKey(std::uint32_t suit, bool reverse)
 {
@@ -238,7 +223,7 @@ void BaseHand::DrawEntries(HDC dc, bool effectiveFace) const
 
 LRESULT BaseHand::PaintBuffered(HWND window, const std::function<void(HDC dc, int width, int height)>& draw)
 {
-    PaintScope paint(window);
+    LwPaintDC paint(window);
     RECT client{};
     GetClientRect(window, &client);
     std::unique_ptr<LwMemoryDC> buffer = LwMemoryDC::Create(paint.Get(), client, backColour);

@@ -16,20 +16,6 @@ namespace {
 
 const wchar_t kTextWindowClass[] = L"TEXTWINDOW";
 
-class PaintScope {
-public:
-    explicit PaintScope(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
-    ~PaintScope() { EndPaint(window_, &paint_); }
-    PaintScope(const PaintScope&) = delete;
-    PaintScope& operator=(const PaintScope&) = delete;
-    HDC Get() const { return dc_; }
-
-private:
-    HWND window_;
-    PAINTSTRUCT paint_{};
-    HDC dc_;
-};
-
 } // namespace
 
 TextWindow::TextWindow() : font_(L"Arial", 18, FW_BOLD) {}
@@ -177,7 +163,7 @@ LRESULT CALLBACK TextWindow::WindowProc(HWND window, UINT message, WPARAM wParam
 
 LRESULT TextWindow::Paint(HWND window)
 {
-    PaintScope paint(window);
+    LwPaintDC paint(window);
     RECT client{};
     GetClientRect(window, &client);
     std::unique_ptr<LwMemoryDC> buffer = LwMemoryDC::Create(paint.Get(), client, backColour_);

@@ -236,20 +236,6 @@ std::wstring WindowText(HWND window)
     return text;
 }
 
-class PaintScope {
-public:
-    explicit PaintScope(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
-    ~PaintScope() { EndPaint(window_, &paint_); }
-    PaintScope(const PaintScope&) = delete;
-    PaintScope& operator=(const PaintScope&) = delete;
-    HDC Get() const { return dc_; }
-
-private:
-    HWND window_;
-    PAINTSTRUCT paint_ = {};
-    HDC dc_;
-};
-
 WNDPROC PreviousProcedure(HWND window)
 {
     return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -305,7 +291,7 @@ LRESULT LwColorText::OnSetText(HWND window, WPARAM wParam, LPARAM lParam)
 
 LRESULT LwColorText::OnPaint(HWND window)
 {
-    PaintScope paint(window);
+    LwPaintDC paint(window);
     RECT rect;
     if (!paint.Get() || !GetClientRect(window, &rect))
         return 0;

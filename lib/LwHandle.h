@@ -148,6 +148,22 @@ private:
     HDC dc_;
 };
 
+// BeginPaint and EndPaint around one WM_PAINT, whatever happens between.
+class LwPaintDC {
+public:
+    explicit LwPaintDC(HWND window) noexcept : window_(window), dc_(::BeginPaint(window, &paint_)) {}
+    ~LwPaintDC() { ::EndPaint(window_, &paint_); }
+    LwPaintDC(const LwPaintDC&) = delete;
+    LwPaintDC& operator=(const LwPaintDC&) = delete;
+    HDC Get() const noexcept { return dc_; }
+    const RECT& PaintRect() const noexcept { return paint_.rcPaint; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
 // Selects an object into a device context for the holder's lifetime.
 class LwSelectObject {
 public:
