@@ -179,14 +179,19 @@ LRESULT BaseHand::OnLButtonDown(LPARAM position)
 
 LRESULT BaseHand::OnNotify(NMHDR* notification)
 {
-    if (!tooltipCallback_ || !notification)
-        return 0;
-    if (notification->code != TTN_GETDISPINFOW && notification->code != TTN_GETDISPINFOA)
-        return 0;
+    if (tooltipCallback_)
+        AnswerTooltipRequest(notification, [this](wchar_t* text) { tooltipCallback_(callbackContext, text, this); });
+    return 0;
+}
+
+void AnswerTooltipRequest(NMHDR* notification, const std::function<void(wchar_t* text)>& fill)
+{
+    if (!notification || (notification->code != TTN_GETDISPINFOW && notification->code != TTN_GETDISPINFOA))
+        return;
     // The callback writes into a buffer of ours; only a bounded copy goes
     // into the request's 80-unit buffer.
     std::array<wchar_t, kTooltipBufferChars> text{};
-    tooltipCallback_(callbackContext, text.data(), this);
+    fill(text.data());
     text.back() = 0;
     if (notification->code == TTN_GETDISPINFOW) {
         auto* info = reinterpret_cast<NMTTDISPINFOW*>(notification);
@@ -197,7 +202,6 @@ LRESULT BaseHand::OnNotify(NMHDR* notification)
         NarrowCopy(text.data(), info->szText, std::size(info->szText));
         info->lpszText = info->szText;
     }
-    return 0;
 }
 
 bool BaseHand::ShowsFace(const Card& card) const

@@ -33,6 +33,12 @@ using HandClickCallback = void (*)(void* context, BaseHand* hand, Card* card);
 using HandTooltipCallback = void (*)(void* context, wchar_t* text, BaseHand* hand);
 constexpr std::size_t kTooltipBufferChars = 4096;
 
+// Answers a tooltip's request for its text (TTN_GETDISPINFOW or ...A) with
+// what `fill` writes into a buffer of kTooltipBufferChars units; only a
+// bounded copy goes into the request's 80-unit buffer. Any other
+// notification is left alone and `fill` is not called.
+void AnswerTooltipRequest(NMHDR* notification, const std::function<void(wchar_t* text)>& fill);
+
 // Placement flags, horizontal (xFlags) and vertical (yFlags).
 constexpr std::uint32_t kPlaceCentre = 0x01;
 constexpr std::uint32_t kPlaceTop = 0x02;

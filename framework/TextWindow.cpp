@@ -2,12 +2,9 @@
 
 #include "framework/BaseHand.h"
 #include "lib/LwApp.h"
-#include "lib/LwHelpers.h"
 #include "lib/LwMemoryDC.h"
 
 #include <algorithm>
-#include <array>
-#include <iterator>
 #include <memory>
 
 using namespace LwLibrary;
@@ -180,23 +177,8 @@ LRESULT TextWindow::Paint(HWND window)
 
 LRESULT TextWindow::OnNotify(NMHDR* notification)
 {
-    if (!tooltipCallback || !notification)
-        return 0;
-    if (notification->code != TTN_GETDISPINFOW && notification->code != TTN_GETDISPINFOA)
-        return 0;
-    // The callback writes into a buffer of ours; only a bounded copy goes
-    // into the request's 80-unit buffer.
-    std::array<wchar_t, kTooltipBufferChars> text{};
-    tooltipCallback(callbackContext, text.data(), callbackArgument);
-    text.back() = 0;
-    if (notification->code == TTN_GETDISPINFOW) {
-        auto* info = reinterpret_cast<NMTTDISPINFOW*>(notification);
-        StrCopyTruncated(text.data(), info->szText, std::size(info->szText));
-        info->lpszText = info->szText;
-    } else {
-        auto* info = reinterpret_cast<NMTTDISPINFOA*>(notification);
-        NarrowCopy(text.data(), info->szText, std::size(info->szText));
-        info->lpszText = info->szText;
-    }
+    if (tooltipCallback)
+        AnswerTooltipRequest(notification,
+                             [this](wchar_t* text) { tooltipCallback(callbackContext, text, callbackArgument); });
     return 0;
 }
