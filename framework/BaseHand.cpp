@@ -52,24 +52,24 @@ bool SortsBefore(const Card& a, const Card& b, std::uint32_t order)
     return a.rank < b.rank;
 }
 
-void RegisterHandClass(HINSTANCE instance, WNDPROC procedure)
+} // namespace
+
+void RegisterTableWindowClass(HINSTANCE instance, const wchar_t* className, WNDPROC procedure)
 {
     WNDCLASSW windowClass{};
     windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowClass.lpszClassName = kHandClass;
+    windowClass.lpszClassName = className;
     RegisterClassW(&windowClass); // fails harmlessly once the class exists
 }
-
-} // namespace
 
 BaseHand::BaseHand(const CardRenderer* renderer, LwAppWindows* app, void* context)
     : callbackContext(context), app_(app), renderer_(renderer)
 {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    RegisterHandClass(instance, WindowProc);
+    RegisterTableWindowClass(instance, kHandClass, WindowProc);
     const HWND parent = app ? app->GetMainWindow() : nullptr;
     window_.Reset(CreateWindowExW(0, kHandClass, kHandClass, WS_CHILD, 0, 0, 0, 0, parent, nullptr, instance, this));
 }

@@ -33,6 +33,11 @@ using HandClickCallback = void (*)(void* context, BaseHand* hand, Card* card);
 using HandTooltipCallback = void (*)(void* context, wchar_t* text, BaseHand* hand);
 constexpr std::size_t kTooltipBufferChars = 4096;
 
+// Registers the class of a child window on the table (a hand, a label):
+// redrawn whole when resized, with the arrow cursor. Registering a class
+// that exists already fails harmlessly.
+void RegisterTableWindowClass(HINSTANCE instance, const wchar_t* className, WNDPROC procedure);
+
 // Answers a tooltip's request for its text (TTN_GETDISPINFOW or ...A) with
 // what `fill` writes into a buffer of kTooltipBufferChars units; only a
 // bounded copy goes into the request's 80-unit buffer. Any other

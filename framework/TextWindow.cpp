@@ -26,13 +26,7 @@ bool TextWindow::Create(LwAppWindows& app)
 {
     Destroy();
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW windowClass{};
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    windowClass.lpszClassName = kTextWindowClass;
-    RegisterClassW(&windowClass); // fails harmlessly once the class exists
+    RegisterTableWindowClass(instance, kTextWindowClass, WindowProc);
     window_.Reset(CreateWindowExW(0, kTextWindowClass, kTextWindowClass, WS_CHILD, 0, 0, 0, 0,
                                   app.GetMainWindow(), nullptr, instance, this));
     if (!window_)
