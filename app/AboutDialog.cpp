@@ -37,18 +37,15 @@ void Initialise(HWND dialog, AboutDialogContext& context)
     }
 }
 
-INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM, AboutDialogContext* context)
 {
     if (message == WM_INITDIALOG) {
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        auto* context = reinterpret_cast<AboutDialogContext*>(lParam);
         if (context && context->app)
             Initialise(dialog, *context);
         return TRUE;
     }
     if (message != WM_COMMAND)
         return FALSE;
-    auto* context = reinterpret_cast<AboutDialogContext*>(GetWindowLongPtrW(dialog, DWLP_USER));
     switch (LOWORD(wParam)) {
     case IDCANCEL:
         EndDialog(dialog, 0);
@@ -66,11 +63,7 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    try {
-        return Handle(dialog, message, wParam, lParam);
-    } catch (...) {
-        return FALSE;
-    }
+    return HandleDialogMessage(dialog, message, wParam, lParam, Handle);
 }
 
 void RunAboutDialog(const LwApp& app)

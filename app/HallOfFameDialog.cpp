@@ -21,11 +21,6 @@ constexpr UINT kNoScoresId = 2203;
 constexpr UINT kScoreId = 2204;
 constexpr UINT kQuestionEndId = 2205;
 
-HallOfFameContext* ContextOf(HWND window)
-{
-    return reinterpret_cast<HallOfFameContext*>(GetWindowLongPtrW(window, DWLP_USER));
-}
-
 std::wstring CommonFolder(const HallOfFameContext& context)
 {
     std::wstring folder;
@@ -139,21 +134,16 @@ void ClearScores(HWND dialog, HallOfFameContext& context)
         InvalidateRect(area, nullptr, FALSE);
 }
 
-INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM, HallOfFameContext* context)
 {
     if (message == WM_INITDIALOG) {
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        auto* context = reinterpret_cast<HallOfFameContext*>(lParam);
         if (context && context->app)
             Initialise(dialog, *context);
         else
             EndDialog(dialog, 0);
         return TRUE;
     }
-    if (message != WM_COMMAND)
-        return FALSE;
-    HallOfFameContext* context = ContextOf(dialog);
-    if (!context)
+    if (message != WM_COMMAND || !context)
         return FALSE;
     switch (LOWORD(wParam)) {
     case IDOK:
@@ -176,11 +166,7 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 INT_PTR CALLBACK HallOfFameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    try {
-        return Handle(dialog, message, wParam, lParam);
-    } catch (...) {
-        return FALSE;
-    }
+    return HandleDialogMessage(dialog, message, wParam, lParam, Handle);
 }
 
 void RunHallOfFameDialog(const LwApp& app, const wchar_t* gameName)

@@ -37,18 +37,15 @@ void Initialise(HWND dialog, RulesDialogContext& context)
     context.game->ShowRules(*context.view);
 }
 
-INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM, RulesDialogContext* context)
 {
     switch (message) {
-    case WM_INITDIALOG: {
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        auto* context = reinterpret_cast<RulesDialogContext*>(lParam);
+    case WM_INITDIALOG:
         if (context && context->app && context->view && context->game)
             Initialise(dialog, *context);
         else
             EndDialog(dialog, 0);
         return TRUE;
-    }
     case WM_COMMAND:
         // Only OK (or Enter) closes the rules; Escape does not.
         if (LOWORD(wParam) == IDOK) {
@@ -65,11 +62,7 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 INT_PTR CALLBACK RulesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    try {
-        return Handle(dialog, message, wParam, lParam);
-    } catch (...) {
-        return FALSE;
-    }
+    return HandleDialogMessage(dialog, message, wParam, lParam, Handle);
 }
 
 void RunRulesDialog(const LwApp& app, CardGame& game)

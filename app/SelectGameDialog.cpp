@@ -38,21 +38,16 @@ void Choose(HWND dialog, SelectGameContext& context)
     EndDialog(dialog, IDOK);
 }
 
-INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM, SelectGameContext* context)
 {
     if (message == WM_INITDIALOG) {
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-        auto* context = reinterpret_cast<SelectGameContext*>(lParam);
         if (context && context->app && context->list && context->registry)
             Initialise(dialog, *context);
         else
             EndDialog(dialog, 0);
         return TRUE;
     }
-    if (message != WM_COMMAND)
-        return FALSE;
-    auto* context = reinterpret_cast<SelectGameContext*>(GetWindowLongPtrW(dialog, DWLP_USER));
-    if (!context)
+    if (message != WM_COMMAND || !context)
         return FALSE;
     switch (LOWORD(wParam)) {
     case IDOK:
@@ -75,11 +70,7 @@ INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 
 INT_PTR CALLBACK SelectGameDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    try {
-        return Handle(dialog, message, wParam, lParam);
-    } catch (...) {
-        return FALSE;
-    }
+    return HandleDialogMessage(dialog, message, wParam, lParam, Handle);
 }
 
 int RunSelectGameDialog(const LwApp& app, const GameRegistry& registry, int currentId)

@@ -66,11 +66,6 @@ constexpr int kBackGap = 5;
 constexpr int kRowGap = 5;
 constexpr RECT kBacksArea{10, 30, 470, 290};
 
-VantrelOptions* FromDialog(HWND dialog)
-{
-    return reinterpret_cast<VantrelOptions*>(GetWindowLongPtrW(dialog, DWLP_USER));
-}
-
 void ShowControls(HWND dialog, const int* first, const int* last, bool show)
 {
     for (const int* id = first; id != last; ++id) {
@@ -529,16 +524,13 @@ INT_PTR OnNotify(HWND dialog, OptionsDialogState& state, const NMHDR& header)
     return FALSE;
 }
 
-INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR Handle(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, VantrelOptions* options)
 {
     if (message == WM_INITDIALOG) {
-        auto* options = reinterpret_cast<VantrelOptions*>(lParam);
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
         if (options)
             Initialise(dialog, *options);
         return TRUE;
     }
-    VantrelOptions* options = FromDialog(dialog);
     if (!options)
         return FALSE;
     switch (message) {
@@ -589,12 +581,7 @@ int CardBackAt(int x, int y, int cardWidth, int cardHeight)
 
 INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // Nothing may leave a dialog procedure through the system's code.
-    try {
-        return Handle(dialog, message, wParam, lParam);
-    } catch (...) {
-        return FALSE;
-    }
+    return HandleDialogMessage(dialog, message, wParam, lParam, Handle);
 }
 
 bool VantrelOptions::RunDialog(CardGame* game, bool startOnGamePage, const CardsDll* renderer)

@@ -1,5 +1,5 @@
 // Placing windows, opening documents with the user's programs, dialog items
-// as text and numbers, and a pen holder.
+// as text and numbers, the frame of a dialog procedure, and a pen holder.
 #pragma once
 
 #include <windows.h>
@@ -26,6 +26,24 @@ void GetWindowTextString(std::wstring& out, HWND dialog, int itemId);
 int GetDlgItemNumber(HWND dialog, int itemId);
 // 0 leaves the item empty.
 void SetDlgItemTextNumber(HWND dialog, int itemId, int number);
+
+// The frame of a dialog procedure whose dialog is given a context object
+// (the creation parameter): WM_INITDIALOG keeps it in DWLP_USER, `handle`
+// gets it with every message (null before WM_INITDIALOG), and no exception
+// leaves through the system's code (the message counts as not handled).
+template <typename Context>
+INT_PTR HandleDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam,
+                            INT_PTR (*handle)(HWND, UINT, WPARAM, LPARAM, Context*))
+{
+    try {
+        if (message == WM_INITDIALOG)
+            SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        return handle(dialog, message, wParam, lParam,
+                      reinterpret_cast<Context*>(GetWindowLongPtrW(dialog, DWLP_USER)));
+    } catch (...) {
+        return FALSE;
+    }
+}
 
 // A solid pen, two pixels wide, selected into a DC; the previous object is
 // selected back and the pen deleted when the holder goes.
