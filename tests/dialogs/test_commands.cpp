@@ -16,6 +16,7 @@
 #include "lib/LwFile.h"
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
+#include "support/ProgramFixture.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 
@@ -54,31 +55,6 @@ CardGame* CreateFirst(LwLibrary::LwStatusBar* bar, HWND main, const CardRenderer
 CardGame* CreateSecond(LwLibrary::LwStatusBar* bar, HWND main, const CardRenderer* renderer)
 {
     return new (std::nothrow) PageGame(bar, main, renderer, SecondName());
-}
-
-std::wstring OptionsPath()
-{
-    return UserDataFolder() + L"VantrelOptions.xml";
-}
-
-std::wstring ReadText(const std::wstring& path)
-{
-    const std::vector<std::uint8_t> bytes = ReadAllBytes(path);
-    std::wstring text;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text.push_back(static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8)));
-    return text;
-}
-
-// The text of element `name` ("" when empty, "<absent>" when missing).
-std::wstring ElementText(const std::wstring& document, const std::wstring& name)
-{
-    const std::wstring open = L"<" + name + L">";
-    const std::size_t at = document.find(open);
-    if (at == std::wstring::npos)
-        return document.find(L"<" + name + L"/>") == std::wstring::npos ? L"<absent>" : L"";
-    const std::size_t start = at + open.size();
-    return document.substr(start, document.find(L'<', start) - start);
 }
 
 struct FindWindowByTitle {

@@ -12,6 +12,7 @@
 #include "lib/LwApp.h"
 #include "lib/LwFile.h"
 #include "support/ProgramDriver.h"
+#include "support/ProgramFixture.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 
@@ -25,81 +26,6 @@
 using namespace TestSupport;
 
 namespace {
-
-std::wstring OptionsPath()
-{
-    return UserDataFolder() + L"VantrelOptions.xml";
-}
-
-std::wstring ReadText(const std::wstring& path)
-{
-    const std::vector<std::uint8_t> bytes = ReadAllBytes(path);
-    std::wstring text;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text.push_back(static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8)));
-    return text;
-}
-
-std::wstring ElementText(const std::wstring& document, const std::wstring& name)
-{
-    const std::wstring open = L"<" + name + L">";
-    const std::size_t at = document.find(open);
-    if (at == std::wstring::npos)
-        return document.find(L"<" + name + L"/>") == std::wstring::npos ? L"<absent>" : L"";
-    const std::size_t start = at + open.size();
-    return document.substr(start, document.find(L'<', start) - start);
-}
-
-struct FindTopLevel {
-    DWORD processId;
-    std::wstring className;
-    std::wstring title;
-    HWND found;
-};
-
-BOOL CALLBACK MatchTopLevel(HWND window, LPARAM parameter)
-{
-    auto* find = reinterpret_cast<FindTopLevel*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner != find->processId || !IsWindowVisible(window))
-        return TRUE;
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    wchar_t title[256] = {};
-    GetWindowTextW(window, title, 256);
-    if ((!find->className.empty() && find->className != name) || find->title != title)
-        return TRUE;
-    find->found = window;
-    return FALSE;
-}
-
-// A shown top-level window of the program with this title (and class).
-HWND WaitForWindowOf(const ProgramRun& program, const std::wstring& title, const std::wstring& className = L"#32770",
-                     DWORD timeoutMs = 5000)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        FindTopLevel find{program.ProcessId(), className, title, nullptr};
-        EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&find));
-        if (find.found)
-            return find.found;
-        if (!program.IsRunning() || GetTickCount() - start > timeoutMs)
-            return nullptr;
-        Sleep(10);
-    }
-}
-
-bool WaitGone(HWND window, DWORD timeoutMs = 5000)
-{
-    const DWORD start = GetTickCount();
-    while (IsWindow(window) && IsWindowVisible(window)) {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        Sleep(10);
-    }
-    return true;
-}
 
 // The other process answers these messages itself; the system carries the texts.
 std::wstring ItemText(HWND dialog, int id)
@@ -169,21 +95,8 @@ struct CardSize {
     }
 };
 
-struct ProgramFixture {
-    ProgramRun program;
-
-    ProgramFixture() { DeleteFileW(OptionsPath().c_str()); }
-    ~ProgramFixture() { DeleteFileW(OptionsPath().c_str()); }
-
-    void Plant(const std::wstring& inner) const
-    {
-        REQUIRE(WriteAllBytes(OptionsPath(), Utf16Bytes(L"<OPTIONS>\r\n" + inner + L"</OPTIONS>\r\n")));
-    }
-    void Launch()
-    {
-        REQUIRE(program.Start(VantrelExePath()));
-        REQUIRE(program.WaitForWindow());
-    }
+// The program with a helper to open its dialogs and read the table.
+struct DialogsFixture : ProgramFixture {
     HWND Open(WORD command, const std::wstring& title)
     {
         program.PostCommand(command);
@@ -198,19 +111,13 @@ struct ProgramFixture {
         Sleep(150);
         return program.ClientPixel(client.right / 2, client.bottom / 2);
     }
-    void CloseNormally()
-    {
-        DWORD code = 99;
-        REQUIRE(program.Close(10000, &code));
-        CHECK(code == 0);
-    }
 };
 
 } // namespace
 
 TEST_CASE("Options: OK stores the name, colours, back, clicks and speed, and the table takes the new colour")
 {
-    ProgramFixture f;
+    DialogsFixture f;
     const CardSize card;
     f.Launch();
     CHECK(f.TablePixel() == RGB(0, 0, 102));
@@ -253,7 +160,7 @@ TEST_CASE("Options: OK stores the name, colours, back, clicks and speed, and the
 
 TEST_CASE("Options: Cancel stores nothing and changes nothing on the table; a click between backs keeps the back")
 {
-    ProgramFixture f;
+    DialogsFixture f;
     const CardSize card;
     f.Launch();
 
@@ -281,7 +188,7 @@ TEST_CASE("Options: Cancel stores nothing and changes nothing on the table; a cl
 
 TEST_CASE("Options: Defaults resets the General page and OK stores it")
 {
-    ProgramFixture f;
+    DialogsFixture f;
     f.Plant(L"<NAME>Dora</NAME>\r\n<SERVER>cards.example</SERVER>\r\n<TRACK/>\r\n<STATUS/>\r\n<SOUND/>\r\n"
             L"<COMPUTERSCORES/>\r\n<FAST>1</FAST>\r\n<CARDBACK>55</CARDBACK>\r\n");
     f.Launch();
@@ -305,7 +212,7 @@ TEST_CASE("Options: Defaults resets the General page and OK stores it")
 
 TEST_CASE("About shows the program's version block")
 {
-    ProgramFixture f;
+    DialogsFixture f;
     f.Launch();
     HWND dialog = f.Open(1300, L"About Vantrel");
     LwLibrary::LwAppConsole app(2001, 2000, 2002);
@@ -322,7 +229,7 @@ TEST_CASE("About shows the program's version block")
 
 TEST_CASE("Select Game lists the registered games by name; another one is selected and shown in the title")
 {
-    ProgramFixture f;
+    DialogsFixture f;
     f.Launch();
     const std::wstring titleBefore = f.program.Title();
     HWND dialog = f.Open(1105, L"Select Card Game");
@@ -372,7 +279,7 @@ TEST_CASE("Hall of Fame shows a planted list and clears it")
         REQUIRE(list.Insert(HofEntry{L"Card Shark", L"03/04/2026", 42}, false) == 1);
         REQUIRE(list.Insert(HofEntry{L"Zeke", L"03/05/2026", 17}, false) == 2);
     }
-    ProgramFixture f;
+    DialogsFixture f;
     f.Launch();
     HWND dialog = f.Open(1100, L"Vantrel Hall Of Fame");
     HWND list = GetDlgItem(dialog, 3102);
@@ -424,7 +331,7 @@ TEST_CASE("Help opens the help file, written into the user's own data folder")
     const std::wstring shared = CommonDataFolder() + L"Vantrel.chm";
     DeleteFileW(own.c_str());
     DeleteFileW(shared.c_str());
-    ProgramFixture f;
+    DialogsFixture f;
     f.Launch();
     f.program.PostCommand(1302);
     CHECK(WaitForWindowOf(f.program, L"Vantrel Help", L"") != nullptr);

@@ -9,6 +9,7 @@
 #include "lib/LwFile.h"
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
+#include "support/ProgramFixture.h"
 #include "support/TestFiles.h"
 
 #include <windows.h>
@@ -77,11 +78,6 @@ private:
 std::unique_ptr<OnlinePlay> MakeThrowing(VantrelApp&)
 {
     throw std::bad_alloc();
-}
-
-std::wstring OptionsPath()
-{
-    return UserDataFolder() + L"VantrelOptions.xml";
 }
 
 struct AppFixture {
@@ -168,8 +164,7 @@ TEST_CASE("Start-up that cannot complete fails the window's creation and leaves 
 TEST_CASE("The shell's calls into online play")
 {
     AppFixture f;
-    REQUIRE(WriteAllBytes(OptionsPath(), Utf16Bytes(L"<OPTIONS>\r\n<LOGIN>shark</LOGIN>\r\n<TOOLBAR>12,17</TOOLBAR>\r\n"
-                                                    L"<FORECOLOR>255</FORECOLOR>\r\n</OPTIONS>\r\n")));
+    PlantOptionsFile(L"<LOGIN>shark</LOGIN>\r\n<TOOLBAR>12,17</TOOLBAR>\r\n<FORECOLOR>255</FORECOLOR>\r\n");
     VantrelApp* app = f.Open(f.Fake());
     CHECK(f.log.updateChecks == 1);
     CHECK(f.log.login == L"shark");
@@ -289,8 +284,7 @@ TEST_CASE("Menus and toolbar follow the online state")
 TEST_CASE("Without online play its commands never come alive")
 {
     AppFixture f;
-    REQUIRE(WriteAllBytes(OptionsPath(), Utf16Bytes(L"<OPTIONS>\r\n<TOOLBAR>17,16,13,14,15,18</TOOLBAR>\r\n"
-                                                    L"<LOGIN>shark</LOGIN>\r\n</OPTIONS>\r\n")));
+    PlantOptionsFile(L"<TOOLBAR>17,16,13,14,15,18</TOOLBAR>\r\n<LOGIN>shark</LOGIN>\r\n");
     VantrelApp* app = f.Open(nullptr);
     CHECK_FALSE(app->HasOnlinePlay());
     app->UpdateMenus(true);

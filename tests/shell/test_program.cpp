@@ -7,6 +7,7 @@
 #include "lib/LwFile.h"
 #include "lib/LwWindowHelpers.h"
 #include "support/ProgramDriver.h"
+#include "support/ProgramFixture.h"
 #include "support/TestFiles.h"
 
 #include <windows.h>
@@ -19,58 +20,6 @@ using namespace TestSupport;
 namespace {
 
 const std::vector<int> kDefaultToolbar{1105, 1101, 1100, 1103, 1002, 0, 1202, 1204, 1205, 0, 1300, 1302};
-
-std::wstring OptionsPath()
-{
-    return UserDataFolder() + L"VantrelOptions.xml";
-}
-
-std::wstring ReadText(const std::wstring& path)
-{
-    const std::vector<std::uint8_t> bytes = ReadAllBytes(path);
-    std::wstring text;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text.push_back(static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8)));
-    return text;
-}
-
-// The text of element `name` ("" when empty, "<absent>" when missing).
-std::wstring ElementText(const std::wstring& document, const std::wstring& name)
-{
-    const std::wstring open = L"<" + name + L">";
-    const std::size_t at = document.find(open);
-    if (at == std::wstring::npos)
-        return document.find(L"<" + name + L"/>") == std::wstring::npos ? L"<absent>" : L"";
-    const std::size_t start = at + open.size();
-    return document.substr(start, document.find(L'<', start) - start);
-}
-
-// Every whole-program test starts from a known options file (or none) and
-// leaves no program running.
-struct ProgramFixture {
-    ProgramRun program;
-
-    ProgramFixture() { DeleteFileW(OptionsPath().c_str()); }
-    ~ProgramFixture() { DeleteFileW(OptionsPath().c_str()); }
-
-    void Plant(const std::wstring& inner) const
-    {
-        REQUIRE(WriteAllBytes(OptionsPath(), Utf16Bytes(L"<OPTIONS>\r\n" + inner + L"</OPTIONS>\r\n")));
-    }
-    HWND Launch(const std::wstring& arguments = L"")
-    {
-        REQUIRE(program.Start(VantrelExePath(), arguments));
-        HWND window = program.WaitForWindow();
-        REQUIRE(window);
-        return window;
-    }
-    void CloseNormally()
-    {
-        DWORD code = 99;
-        REQUIRE(program.Close(10000, &code));
-        CHECK(code == 0);
-    }
-};
 
 RECT ExpectedFirstRect()
 {

@@ -14,6 +14,7 @@
 #include "lib/LwFile.h"
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
+#include "support/ProgramFixture.h"
 #include "support/TestFiles.h"
 
 #include <windows.h>
@@ -189,11 +190,6 @@ public:
     void SetLobbyTextColour(COLORREF) override {}
 };
 
-std::wstring OptionsPath()
-{
-    return UserDataFolder() + L"VantrelOptions.xml";
-}
-
 // The test games' saved game (named by their display name, string 2002).
 std::wstring SavePath()
 {
@@ -241,7 +237,7 @@ struct SelectionFixture {
     }
     void Plant(const std::wstring& inner) const
     {
-        REQUIRE(WriteAllBytes(OptionsPath(), Utf16Bytes(L"<OPTIONS>\r\n" + inner + L"</OPTIONS>\r\n")));
+        PlantOptionsFile(inner);
     }
     void Open()
     {

@@ -10,6 +10,7 @@
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
+#include "support/ProgramFixture.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 
@@ -31,11 +32,6 @@ namespace {
 const wchar_t kNotYourTurn[] = L"It is not your turn to play.";
 const wchar_t kMayNotTake[] = L"You may not take the cards";
 
-std::wstring OptionsPath()
-{
-    return UserDataFolder() + L"VantrelOptions.xml";
-}
-
 // The program's files of War, gone before and after each test.
 struct CleanFiles {
     CleanFiles() { Remove(); }
@@ -52,9 +48,7 @@ struct CleanFiles {
 // War chosen, fast computer players, no sound.
 void PlantOptions()
 {
-    REQUIRE(WriteAllBytes(OptionsPath(),
-                          Utf16Bytes(L"<OPTIONS>\r\n<NAME>Carla</NAME>\r\n<GAME>18</GAME>\r\n<FAST>1</FAST>\r\n"
-                                     L"<SOUND/>\r\n</OPTIONS>\r\n")));
+    PlantOptionsFile(L"<NAME>Carla</NAME>\r\n<GAME>18</GAME>\r\n<FAST>1</FAST>\r\n<SOUND/>\r\n");
 }
 
 struct Hands {
@@ -158,13 +152,6 @@ LRESULT Remote(HWND window, UINT message, WPARAM wParam = 0)
     DWORD_PTR result = 0;
     SendMessageTimeoutW(window, message, wParam, 0, SMTO_ABORTIFHUNG, 5000, &result);
     return static_cast<LRESULT>(result);
-}
-
-bool WaitGone(HWND window)
-{
-    for (int i = 0; i < 500 && IsWindow(window) && IsWindowVisible(window); ++i)
-        Sleep(10);
-    return !IsWindow(window) || !IsWindowVisible(window);
 }
 
 // The one shown child of this class (the game's page has one drop-down list).

@@ -14,6 +14,7 @@
 #include "lib/LwFile.h"
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
+#include "support/ProgramFixture.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 
@@ -30,11 +31,6 @@ namespace {
 const wchar_t kNotAllowed[] = L"That card is not allowed at this time.";
 const wchar_t kNewGameOf[] = L"Would you like to start a new game of Whist?";
 const wchar_t kAnotherGame[] = L"Would you like to play a new game?";
-
-std::wstring OptionsPath()
-{
-    return UserDataFolder() + L"VantrelOptions.xml";
-}
 
 std::wstring SavePath()
 {
@@ -246,48 +242,14 @@ struct Player {
 void Plant()
 {
     // Fast computer players, cards played by a double click, no sound.
-    REQUIRE(WriteAllBytes(OptionsPath(), Utf16Bytes(L"<OPTIONS>\r\n<DOUBLECLICK>1</DOUBLECLICK>\r\n"
-                                                    L"<FAST>1</FAST>\r\n<SOUND/>\r\n<STATUS>1</STATUS>\r\n"
-                                                    L"</OPTIONS>\r\n")));
-}
-
-struct FindDialog {
-    DWORD processId;
-    const wchar_t* title;
-    HWND found;
-};
-
-BOOL CALLBACK MatchDialog(HWND window, LPARAM parameter)
-{
-    auto* find = reinterpret_cast<FindDialog*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == find->processId && IsWindowVisible(window) && ClassName(window) == L"#32770" &&
-        WindowText(window) == find->title) {
-        find->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND WaitForDialog(const ProgramRun& program, const wchar_t* title)
-{
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 5000) {
-        FindDialog find{program.ProcessId(), title, nullptr};
-        EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&find));
-        if (find.found)
-            return find.found;
-        Sleep(10);
-    }
-    return nullptr;
+    PlantOptionsFile(L"<DOUBLECLICK>1</DOUBLECLICK>\r\n<FAST>1</FAST>\r\n<SOUND/>\r\n<STATUS>1</STATUS>\r\n");
 }
 
 // Chooses Whist in the Select Card Game dialog (the list, then OK).
 void SelectWhist(ProgramRun& program)
 {
     program.PostCommand(1105);
-    HWND dialog = WaitForDialog(program, L"Select Card Game");
+    HWND dialog = WaitForWindowOf(program, L"Select Card Game");
     REQUIRE(dialog);
     HWND list = GetDlgItem(dialog, 3701);
     const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
