@@ -314,6 +314,20 @@ std::wstring WindowText(HWND window)
     return text;
 }
 
+int CountPixels(HWND window, COLORREF colour)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    int count = 0;
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            if (GetPixel(dc, x, y) == colour)
+                ++count;
+    ReleaseDC(window, dc);
+    return count;
+}
+
 std::wstring ClassName(HWND window)
 {
     wchar_t name[256] = {};

@@ -191,28 +191,6 @@ std::vector<std::wstring> WordsOf(const std::wstring& text)
     return words;
 }
 
-std::wstring ControlText(HWND control)
-{
-    int length = GetWindowTextLengthW(control);
-    std::vector<wchar_t> buffer(static_cast<std::size_t>(length) + 1);
-    int got = GetWindowTextW(control, buffer.data(), length + 1);
-    return std::wstring(buffer.data(), static_cast<std::size_t>(got));
-}
-
-int CountPixels(HWND window, COLORREF colour)
-{
-    RECT client;
-    GetClientRect(window, &client);
-    HDC dc = GetDC(window);
-    int count = 0;
-    for (int y = 0; y < client.bottom; ++y)
-        for (int x = 0; x < client.right; ++x)
-            if (GetPixel(dc, x, y) == colour)
-                ++count;
-    ReleaseDC(window, dc);
-    return count;
-}
-
 const char* Narrow(const std::wstring& text, std::string& out)
 {
     out.assign(text.begin(), text.end());
@@ -269,7 +247,7 @@ TEST_CASE("every word of a rules page reaches the rules view")
         REQUIRE(view.Create(window.Get(), 3501, 10, 10, 500, 385));
         view.SetText(html.c_str());
         const std::vector<std::wstring> expected = WordsOf(VisibleText(BodyOf(html)));
-        const std::vector<std::wstring> shown = WordsOf(ControlText(view.GetHwnd()));
+        const std::vector<std::wstring> shown = WordsOf(WindowText(view.GetHwnd()));
         CHECK(expected.size() > 100);
         std::size_t same = 0;
         while (same < expected.size() && same < shown.size() && expected[same] == shown[same])

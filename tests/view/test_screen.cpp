@@ -17,20 +17,6 @@ using namespace TestSupport;
 
 namespace {
 
-int CountPixels(HWND window, COLORREF colour)
-{
-    RECT client;
-    GetClientRect(window, &client);
-    HDC dc = GetDC(window);
-    int count = 0;
-    for (int y = 0; y < client.bottom; ++y)
-        for (int x = 0; x < client.right; ++x)
-            if (GetPixel(dc, x, y) == colour)
-                ++count;
-    ReleaseDC(window, dc);
-    return count;
-}
-
 const wchar_t kRulesPage[] =
     L"<html><head><title>Whist</title></head><body>"
     L"<font face=\"Arial\" size=+6 color=\"#000080\"><b>Whist</b></font>"
