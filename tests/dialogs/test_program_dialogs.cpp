@@ -11,6 +11,7 @@
 #include "framework/HallOfFame.h"
 #include "lib/LwApp.h"
 #include "lib/LwFile.h"
+#include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
 #include "support/ProgramFixture.h"
 #include "support/TestFiles.h"
@@ -69,18 +70,6 @@ void ClickDialog(HWND dialog, int x, int y)
     DWORD_PTR result = 0;
     SendMessageTimeoutW(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &result);
     SendMessageTimeoutW(dialog, WM_LBUTTONUP, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &result);
-}
-
-std::vector<std::wstring> ListItems(HWND list)
-{
-    std::vector<std::wstring> items;
-    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        wchar_t text[256] = {};
-        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        items.push_back(text);
-    }
-    return items;
 }
 
 struct CardSize {
@@ -233,7 +222,7 @@ TEST_CASE("Select Game lists the registered games by name; another one is select
     f.Launch();
     const std::wstring titleBefore = f.program.Title();
     HWND dialog = f.Open(1105, L"Select Card Game");
-    const std::vector<std::wstring> items = ListItems(GetDlgItem(dialog, 3701));
+    const std::vector<std::wstring> items = ListBoxItems(GetDlgItem(dialog, 3701));
     REQUIRE_FALSE(items.empty());
     if (items == std::vector<std::wstring>{L"No games loaded"}) {
         // This build registers no game yet.
@@ -283,7 +272,7 @@ TEST_CASE("Hall of Fame shows a planted list and clears it")
     f.Launch();
     HWND dialog = f.Open(1100, L"Vantrel Hall Of Fame");
     HWND list = GetDlgItem(dialog, 3102);
-    const std::vector<std::wstring> items = ListItems(list);
+    const std::vector<std::wstring> items = ListBoxItems(list);
     const auto found = std::find(items.begin(), items.end(), L"Dialog Test");
     REQUIRE(found != items.end());
     SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(found - items.begin()), 0);
@@ -318,7 +307,7 @@ TEST_CASE("Hall of Fame shows a planted list and clears it")
     Sleep(100);
     CHECK_FALSE(LwLibrary::FileExists(file.c_str()));
     CHECK_FALSE(hasCyan());
-    CHECK(ListItems(list) == items); // listed until the dialog opens again
+    CHECK(ListBoxItems(list) == items); // listed until the dialog opens again
     PressButton(dialog, IDOK);
     CHECK(WaitGone(dialog));
     f.CloseNormally();

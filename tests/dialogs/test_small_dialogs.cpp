@@ -37,18 +37,6 @@ std::wstring Text(HWND dialog, int id)
     return WindowText(GetDlgItem(dialog, id));
 }
 
-std::vector<std::wstring> ListItems(HWND list)
-{
-    std::vector<std::wstring> items;
-    const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        wchar_t text[256] = {};
-        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        items.push_back(text);
-    }
-    return items;
-}
-
 std::wstring SelectedItem(HWND list)
 {
     const LRESULT index = SendMessageW(list, LB_GETCURSEL, 0, 0);
@@ -145,7 +133,7 @@ TEST_CASE("Select Card Game lists the registry by name and answers with the game
         DialogAnswerer answers;
         DialogScript script(answers, [&](HWND d) {
             CHECK(WindowText(d) == L"Select Card Game");
-            CHECK(ListItems(GetDlgItem(d, 3701)) == sorted);
+            CHECK(ListBoxItems(GetDlgItem(d, 3701)) == sorted);
             CHECK(SelectedItem(GetDlgItem(d, 3701)) == L"Whist");
         }, IDOK);
         CHECK(RunSelectGameDialog(table.app, registry, 19) == 19);
@@ -173,7 +161,7 @@ TEST_CASE("Select Card Game lists the registry by name and answers with the game
     {
         DialogAnswerer answers;
         DialogScript script(answers, [&](HWND d) {
-            CHECK(ListItems(GetDlgItem(d, 3701)) == std::vector<std::wstring>{L"No games loaded"});
+            CHECK(ListBoxItems(GetDlgItem(d, 3701)) == std::vector<std::wstring>{L"No games loaded"});
         }, IDOK);
         CHECK(RunSelectGameDialog(table.app, GameRegistry{}, 0) == 0);
     }
@@ -239,7 +227,7 @@ TEST_CASE("Hall of Fame: every game's list, the current one first, and clearing 
         DialogScript script(answers, [&](HWND d) {
             CHECK(WindowText(d) == L"Vantrel Hall Of Fame");
             HWND list = GetDlgItem(d, 3102);
-            CHECK(ListItems(list) == std::vector<std::wstring>{L"Page Game", L"Spades.old", L"Whist"});
+            CHECK(ListBoxItems(list) == std::vector<std::wstring>{L"Page Game", L"Spades.old", L"Whist"});
             CHECK(IsWindowEnabled(list));
             CHECK(SelectedItem(list) == L"Page Game");
             CHECK(context(d)->scores.Entries().size() == 1);
@@ -249,7 +237,7 @@ TEST_CASE("Hall of Fame: every game's list, the current one first, and clearing 
             CHECK(context(d)->scores.Entries().size() == 3);
             Notify(d, 3101, BN_CLICKED); // answered Yes
             CHECK(context(d)->scores.Entries().empty());
-            CHECK(ListItems(list).size() == 3);
+            CHECK(ListBoxItems(list).size() == 3);
             SelectItem(d, 3102, L"Spades.old", LBN_SELCHANGE);
             CHECK(context(d)->scores.Entries().size() == 2);
             SelectItem(d, 3102, L"Whist", LBN_SELCHANGE);
@@ -295,7 +283,7 @@ TEST_CASE("Hall of Fame without any list: \"No High Scores\", disabled, and clea
     DialogAnswerer answers;
     DialogScript script(answers, [&](HWND d) {
         HWND list = GetDlgItem(d, 3102);
-        CHECK(ListItems(list) == std::vector<std::wstring>{L"No High Scores"});
+        CHECK(ListBoxItems(list) == std::vector<std::wstring>{L"No High Scores"});
         CHECK_FALSE(IsWindowEnabled(list));
         Notify(d, 3101, BN_CLICKED);
     }, IDOK);

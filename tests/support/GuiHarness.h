@@ -122,6 +122,8 @@ int ToolbarButtonCount(HWND toolbar);
 // Command ids from left to right; 0 for a separator.
 std::vector<int> ToolbarCommands(HWND toolbar);
 bool ToolbarButtonEnabled(HWND toolbar, int command);
+// A list box's items, top to bottom.
+std::vector<std::wstring> ListBoxItems(HWND list);
 // How many pixels of the window's client area show this colour.
 int CountPixels(HWND window, COLORREF colour);
 // The first descendant with this text ("&" ignored) and, when given, class.
