@@ -5,6 +5,7 @@
 #include "framework/Deck.h"
 #include "lib/LwXml.h"
 #include "support/CardTable.h"
+#include "support/GameHarness.h"
 
 #include <string>
 #include <vector>
@@ -13,14 +14,6 @@ using namespace LwLibrary;
 using namespace TestSupport;
 
 namespace {
-
-std::vector<std::uint32_t> Ids(const BaseHand& hand)
-{
-    std::vector<std::uint32_t> ids;
-    for (const HandEntry& entry : hand.Entries())
-        ids.push_back(entry.card->id);
-    return ids;
-}
 
 void AddPack(Deck& deck)
 {
@@ -64,7 +57,7 @@ TEST_CASE("The store's growth fixes the ids of a game's cards")
             deck.AddCard(rank, kSuitSpades);
         CHECK(deck.Count() == 0); // not in the entries before Clear
         deck.Clear();
-        CHECK(Ids(deck) == std::vector<std::uint32_t>{11, 12, 13, 14});
+        CHECK(CardIds(deck) == std::vector<std::uint32_t>{11, 12, 13, 14});
     }
     SUBCASE("a pack of 52")
     {
@@ -77,7 +70,7 @@ TEST_CASE("The store's growth fixes the ids of a game's cards")
             expected.push_back(id);
         for (std::uint32_t id = 215; id <= 231; id += 2)
             expected.push_back(id);
-        CHECK(Ids(deck) == expected);
+        CHECK(CardIds(deck) == expected);
         // In store order, as added.
         CHECK(deck.CardAt(0)->baseRank == 1);
         CHECK(deck.CardAt(0)->baseSuit == kSuitClubs);
@@ -271,7 +264,7 @@ TEST_CASE("The DECK element round-trips the undealt cards, the dealt one and AUT
     dealt->isUp = true;
     deck.autoDeal = false;
     deck.visible = true;
-    const std::vector<std::uint32_t> undealt = Ids(deck);
+    const std::vector<std::uint32_t> undealt = CardIds(deck);
 
     LwXml writer;
     deck.SaveXml(writer, deck);
@@ -288,7 +281,7 @@ TEST_CASE("The DECK element round-trips the undealt cards, the dealt one and AUT
     reader.LoadText(text.data(), text.size());
     REQUIRE(reader.NextElement() != nullptr);
     REQUIRE(restored.LoadXml(reader, restored));
-    CHECK(Ids(restored) == undealt);
+    CHECK(CardIds(restored) == undealt);
     CHECK_FALSE(restored.autoDeal);
     CHECK(restored.visible);
     REQUIRE(restored.TopCard() != nullptr);

@@ -215,12 +215,3 @@ struct HighCardTable {
     TestSupport::GameTable table;
     std::unique_ptr<HighCard> game;
 };
-
-// The card ids of a hand, in its order.
-inline std::vector<std::uint32_t> Ids(const BaseHand& hand)
-{
-    std::vector<std::uint32_t> ids;
-    for (const HandEntry& entry : hand.Entries())
-        ids.push_back(entry.card->id);
-    return ids;
-}

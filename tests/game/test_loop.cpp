@@ -120,10 +120,10 @@ TEST_CASE("Setters: sort order, connection, seats, colours and card back")
         for (std::size_t i = 1; i < entries.size(); ++i)
             CHECK(entries[i - 1].card->rank <= entries[i].card->rank);
         t->POSITION = 7;
-        const auto before = Ids(t->Seat(0));
+        const auto before = CardIds(t->Seat(0));
         t->SetSortOrder(1);
         CHECK(t->sortOrder == 1);
-        CHECK(Ids(t->Seat(0)) == before);
+        CHECK(CardIds(t->Seat(0)) == before);
     }
     SUBCASE("A connection takes the right to start games until the host is named")
     {
@@ -340,13 +340,13 @@ TEST_CASE("Dealer, first card and first turn: four seats, dealer 3")
     // The same shuffle by hand: store order, the classic random shuffle,
     // then one card at a time from the end, starting after the dealer.
     std::vector<std::uint32_t> order;
-    for (std::uint32_t id : Ids(t->Seat(0)))
+    for (std::uint32_t id : CardIds(t->Seat(0)))
         order.push_back(id);
     for (unsigned seat = 1; seat < 4; ++seat) {
-        for (std::uint32_t id : Ids(t->Seat(seat)))
+        for (std::uint32_t id : CardIds(t->Seat(seat)))
             order.push_back(id);
     }
-    for (std::uint32_t id : Ids(*t->GetDeck()))
+    for (std::uint32_t id : CardIds(*t->GetDeck()))
         order.push_back(id);
     std::sort(order.begin(), order.end()); // the store's order: ids rise
     LwRandom random;
@@ -360,14 +360,14 @@ TEST_CASE("Dealer, first card and first turn: four seats, dealer 3")
         dealt[(1 + k) % 4].push_back(order[order.size() - 1 - k]);
     for (unsigned seat = 1; seat < 4; ++seat) {
         CAPTURE(seat);
-        CHECK(Ids(t->Seat(seat)) == dealt[seat]);
+        CHECK(CardIds(t->Seat(seat)) == dealt[seat]);
     }
-    auto local = Ids(t->Seat(0)); // sorted for the user
+    auto local = CardIds(t->Seat(0)); // sorted for the user
     std::sort(local.begin(), local.end());
     std::sort(dealt[0].begin(), dealt[0].end());
     CHECK(local == dealt[0]);
     CHECK(t->GetDeck()->Count() == 40);
-    CHECK(Ids(*t->GetDeck()) == std::vector<std::uint32_t>(order.begin(), order.begin() + 40));
+    CHECK(CardIds(*t->GetDeck()) == std::vector<std::uint32_t>(order.begin(), order.begin() + 40));
 }
 
 TEST_CASE("Two games seeded alike deal identical hands")
@@ -379,7 +379,7 @@ TEST_CASE("Two games seeded alike deal identical hands")
         game.StartOnlineGame(seed, true);
         std::vector<std::vector<std::uint32_t>> hands;
         for (unsigned seat = 0; seat < 4; ++seat)
-            hands.push_back(Ids(game.Seat(seat)));
+            hands.push_back(CardIds(game.Seat(seat)));
         hands.push_back({game.GetDealer()});
         return hands;
     };

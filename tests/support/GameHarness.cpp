@@ -56,6 +56,16 @@ bool IsKnownState(std::uint32_t state)
     }
 }
 
+} // namespace
+
+std::vector<std::uint32_t> CardIds(const BaseHand& hand)
+{
+    std::vector<std::uint32_t> ids;
+    for (const HandEntry& entry : hand.Entries())
+        ids.push_back(entry.card->id);
+    return ids;
+}
+
 std::string SortedIds(const BaseHand& hand)
 {
     std::vector<std::uint32_t> ids;
@@ -67,8 +77,6 @@ std::string SortedIds(const BaseHand& hand)
         out << (i ? "," : "") << ids[i];
     return out.str();
 }
-
-} // namespace
 
 // ---- GameTable
 

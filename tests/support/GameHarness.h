@@ -99,6 +99,11 @@ private:
     std::vector<Asked> asked_;
 };
 
+// The card ids of a hand, in its order.
+std::vector<std::uint32_t> CardIds(const BaseHand& hand);
+// The card ids of a hand in ascending order, as "3,17,40" (0 for a missing card).
+std::string SortedIds(const BaseHand& hand);
+
 // A pile the harness should know about: every card of the game lies in
 // exactly one of the deck, the seats and the piles the game's test lists.
 struct Pile {

@@ -196,18 +196,6 @@ inline TestSupport::AutoAnswer::Choice NoNewGame()
     };
 }
 
-inline std::string CardList(const BaseHand& hand)
-{
-    std::vector<std::uint32_t> ids;
-    for (const HandEntry& entry : hand.Entries())
-        ids.push_back(entry.card->id);
-    std::sort(ids.begin(), ids.end());
-    std::ostringstream out;
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        out << (i ? "," : "") << ids[i];
-    return out.str();
-}
-
 // What two clients of one table must agree on. Each client keeps a
 // partnership's tricks on its own seat of that partnership, so tricks are
 // compared by partnership.
@@ -216,11 +204,11 @@ inline std::string Snapshot(TestWhist& g)
     std::ostringstream out;
     out << "state " << g.STATUS << " turn " << g.TURN << " dealer " << g.DEALER << " deal " << g.GAME;
     for (unsigned seat = 0; seat < 4; ++seat) {
-        out << " | seat " << seat << " score " << g.Seat(seat).score << " [" << CardList(g.Seat(seat)) << "] table ["
-            << CardList(*g.tableHands[seat]) << "]";
+        out << " | seat " << seat << " score " << g.Seat(seat).score << " [" << TestSupport::SortedIds(g.Seat(seat))
+            << "] table [" << TestSupport::SortedIds(*g.tableHands[seat]) << "]";
     }
     out << " | tricks " << g.PartnershipTricks(0) << "/" << g.PartnershipTricks(1) << " | trump ["
-        << CardList(*g.trumpHand) << "]";
+        << TestSupport::SortedIds(*g.trumpHand) << "]";
     return out.str();
 }
 

@@ -23,14 +23,6 @@ using namespace WhistTest;
 
 namespace {
 
-std::vector<std::uint32_t> Ids(const BaseHand& hand)
-{
-    std::vector<std::uint32_t> ids;
-    for (const HandEntry& entry : hand.Entries())
-        ids.push_back(entry.card->id);
-    return ids;
-}
-
 bool Finished(CardGame& game)
 {
     return static_cast<TestWhist&>(game).gamesEnded == 1 && game.GetState() == kStateIdle;
@@ -124,7 +116,7 @@ TEST_CASE("The deck runs from the aces down to the twos, clubs to spades within 
     // Two games number their cards alike.
     Table other;
     other->GetDeck()->Clear();
-    CHECK(Ids(*other->GetDeck()) == Ids(deck));
+    CHECK(CardIds(*other->GetDeck()) == CardIds(deck));
 }
 
 TEST_CASE("A deal: thirteen cards each, the dealer's last card shows trumps, the user's hand sorted face up")
