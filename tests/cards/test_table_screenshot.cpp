@@ -52,25 +52,12 @@ TEST_CASE("Screenshot: faces, backs, a stack and a pile drawn by our card librar
     const CardsDll& renderer = *table.renderer;
     const int w = table.W();
     const int h = table.H();
-    table.main.SetHandler([&](HWND window, UINT message, WPARAM, LPARAM, LRESULT& result) {
-        if (message == WM_ERASEBKGND) {
-            result = 1;
-            return true;
-        }
-        if (message != WM_PAINT)
-            return false;
-        PAINTSTRUCT paint;
-        const HDC dc = BeginPaint(window, &paint);
-        LwGdiObject felt(CreateSolidBrush(kFelt));
-        FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(felt.Get()));
+    table.PaintFelt(kFelt, [&](HDC dc) {
         for (int i = 0; i < 12; ++i) {
             const POINT at = BackPosition(i, w, h);
             renderer.DrawBack(kBacks[i], dc, at.x, at.y);
         }
         renderer.DrawSelectionFrame(BackPosition(7, w, h).x, BackPosition(7, w, h).y, dc, RGB(255, 0, 0));
-        EndPaint(window, &paint);
-        result = 0;
-        return true;
     });
 
     table.renderer->SetBackDesign(62);

@@ -4,11 +4,13 @@
 
 #include "framework/CardsDll.h"
 #include "lib/LwApp.h"
+#include "lib/LwHandle.h"
 #include "support/GuiHarness.h"
 #include "support/TestFiles.h"
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace TestSupport {
@@ -59,6 +61,26 @@ struct CardTable {
     }
     int W() const { return renderer->GetCardWidth(); }
     int H() const { return renderer->GetCardHeight(); }
+    // From now on the main window paints itself in the table's colour and
+    // then calls `draw` (when given) on the same DC, never erasing first.
+    void PaintFelt(COLORREF felt, std::function<void(HDC dc)> draw = nullptr)
+    {
+        main.SetHandler([felt, draw](HWND window, UINT message, WPARAM, LPARAM, LRESULT& result) {
+            if (message == WM_ERASEBKGND) {
+                result = 1;
+                return true;
+            }
+            if (message != WM_PAINT)
+                return false;
+            LwLibrary::LwPaintDC paint(window);
+            LwLibrary::LwGdiObject brush(CreateSolidBrush(felt));
+            FillRect(paint.Get(), &paint.PaintRect(), static_cast<HBRUSH>(brush.Get()));
+            if (draw)
+                draw(paint.Get());
+            result = 0;
+            return true;
+        });
+    }
 
     TestWindow main;
     LwLibrary::LwAppWindows app;

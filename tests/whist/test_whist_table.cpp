@@ -313,21 +313,7 @@ TEST_CASE("Screenshot: a game of Whist in progress")
     t->SetColours(&kText, &kTable);
     const int back = 62;
     t->SetCardBack(&back);
-    t.table.main.SetHandler([&](HWND window, UINT message, WPARAM, LPARAM, LRESULT& result) {
-        if (message == WM_ERASEBKGND) {
-            result = 1;
-            return true;
-        }
-        if (message != WM_PAINT)
-            return false;
-        PAINTSTRUCT paint;
-        const HDC dc = BeginPaint(window, &paint);
-        LwGdiObject felt(CreateSolidBrush(kTable));
-        FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(felt.Get()));
-        EndPaint(window, &paint);
-        result = 0;
-        return true;
-    });
+    t.table.PaintFelt(kTable);
     AutoAnswer answers;
     GameDriver driver(*t, TestWhist::PileList(), &answers);
     t->StartOnlineGame(2027, true);
