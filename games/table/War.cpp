@@ -542,8 +542,7 @@ void War::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"WAR");
     CardGame::SaveXml(writer);
-    writer.WriteUInt(L"WARCARDS", warCards);
-    writer.WriteBool(L"FULLGAME", fullGame);
+    WriteOptionValues(writer);
     for (unsigned seat = 0; seat < seatCount; ++seat) {
         writer.WriteUInt(L"INDEX", seat);
         writer.BeginElement(L"CURRENT");
@@ -596,14 +595,8 @@ bool War::LoadXml(LwXml& reader)
             if (!marked->LoadXml(reader, *deck))
                 return false;
             (*markedSeen)[index] = true;
-        } else if (end) {
+        } else if (end || ReadOptionValue(reader, name)) {
             continue;
-        } else if (StrEqualsIgnoreCase(name, L"WARCARDS")) {
-            if (const wchar_t* raw = reader.ReadText(L"WARCARDS"))
-                warCards = LwXml::ReadUIntClamped(raw, kMaxWarCards, 0);
-        } else if (StrEqualsIgnoreCase(name, L"FULLGAME")) {
-            if (const wchar_t* raw = reader.ReadText(L"FULLGAME"))
-                fullGame = LwXml::ReadBool(raw);
         } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
             if (const wchar_t* raw = reader.ReadText(L"INDEX"))
                 index = LwXml::ReadUIntClamped(raw, seatCount - 1, 0);

@@ -142,6 +142,10 @@ private:
     bool IsReachable() const;
     void ClearPiles();
     void SaveOptions() const;
+    // WARCARDS and FULLGAME, as both the options file and the saved game hold them.
+    void WriteOptionValues(LwLibrary::LwXml& writer) const;
+    // Reads the element when it is one of those two; false for any other.
+    bool ReadOptionValue(LwLibrary::LwXml& reader, const wchar_t* name);
 
     WarOptionsPage optionsPage;
     std::vector<std::unique_ptr<Hand>> current;

@@ -138,8 +138,7 @@ void War::SaveOptions() const
 {
     LwXml writer;
     writer.BeginElement(L"WAROPTIONS");
-    writer.WriteUInt(L"WARCARDS", warCards);
-    writer.WriteBool(L"FULLGAME", fullGame);
+    WriteOptionValues(writer);
     writer.EndElement();
     WriteOptionsFile(writer); // a failed write leaves the new values for this run
 }
@@ -156,16 +155,31 @@ void War::LoadOptions()
             if (end)
                 break;
             inRoot = true;
-        } else if (!inRoot || end) {
-            continue;
-        } else if (StrEqualsIgnoreCase(name, L"WARCARDS")) {
-            if (const wchar_t* raw = reader.ReadText(L"WARCARDS"))
-                warCards = LwXml::ReadUIntClamped(raw, kMaxWarCards, 0);
-        } else if (StrEqualsIgnoreCase(name, L"FULLGAME")) {
-            if (const wchar_t* raw = reader.ReadText(L"FULLGAME"))
-                fullGame = LwXml::ReadBool(raw);
+        } else if (inRoot && !end) {
+            ReadOptionValue(reader, name);
         }
     }
+}
+
+void War::WriteOptionValues(LwXml& writer) const
+{
+    writer.WriteUInt(L"WARCARDS", warCards);
+    writer.WriteBool(L"FULLGAME", fullGame);
+}
+
+bool War::ReadOptionValue(LwXml& reader, const wchar_t* name)
+{
+    if (StrEqualsIgnoreCase(name, L"WARCARDS")) {
+        if (const wchar_t* raw = reader.ReadText(L"WARCARDS"))
+            warCards = LwXml::ReadUIntClamped(raw, kMaxWarCards, 0);
+        return true;
+    }
+    if (StrEqualsIgnoreCase(name, L"FULLGAME")) {
+        if (const wchar_t* raw = reader.ReadText(L"FULLGAME"))
+            fullGame = LwXml::ReadBool(raw);
+        return true;
+    }
+    return false;
 }
 
 std::array<std::uint8_t, War::kOptionsBlockSize> War::GetOptionsBlock() const
