@@ -1,6 +1,6 @@
 #include "app/HelpViewer.h"
 
-#include "app/SystemLibrary.h"
+#include "lib/LwSystemLibrary.h"
 #include "lib/LwApp.h"
 #include "lib/LwFile.h"
 

@@ -1,6 +1,6 @@
 #include "app/VantrelOptionsDialog.h"
 
-#include "app/SystemLibrary.h"
+#include "lib/LwSystemLibrary.h"
 #include "app/VantrelOptions.h"
 #include "framework/CardGame.h"
 #include "framework/CardsDll.h"

@@ -4,6 +4,7 @@
 #include "lib/LwApp.h"
 #include "lib/LwFile.h"
 #include "lib/LwHandle.h"
+#include "lib/LwSystemLibrary.h"
 #include "lib/LwWindowHelpers.h"
 
 #include <cstring>
@@ -26,24 +27,6 @@ template <typename Fn>
 Fn Entry(HMODULE module, const char* name)
 {
     return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-// The library in the system folder, by its full name: a bare "cards.dll"
-// would take a copy beside the program or in the current folder first.
-std::wstring SystemLibraryPath()
-{
-    std::vector<wchar_t> buffer(MAX_PATH + 1);
-    UINT length = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
-    if (length >= buffer.size()) {
-        buffer.resize(length + 1);
-        length = GetSystemDirectoryW(buffer.data(), static_cast<UINT>(buffer.size()));
-    }
-    if (length == 0 || length >= buffer.size())
-        return std::wstring();
-    std::wstring path(buffer.data(), length);
-    if (path.back() != L'\\')
-        path += L'\\';
-    return path + L"cards.dll";
 }
 
 // True when the file holds exactly these bytes. The file stays open (shared
@@ -118,7 +101,9 @@ CardsDll::~CardsDll()
 
 CardRenderer CardsDll::CreateForProgram(const LwApp& app)
 {
-    const std::wstring systemPath = SystemLibraryPath();
+    // The system's copy by its full name: a bare "cards.dll" would take a copy
+    // beside the program or in the current folder first.
+    const std::wstring systemPath = SystemLibraryPath(L"cards.dll");
     if (!systemPath.empty()) {
         try {
             return std::make_unique<CardsDll>(systemPath.c_str());

@@ -3,6 +3,7 @@
 #include "lib/LwFile.h"
 #include "lib/LwHandle.h"
 #include "lib/LwHelpers.h"
+#include "lib/LwSystemLibrary.h"
 
 #include <commctrl.h>
 #include <shlobj.h>
@@ -191,7 +192,7 @@ LwApp::LwApp(UINT productNameId, UINT makerNameId, UINT displayNameId, HWND main
     impl_->makerNameId = makerNameId;
     impl_->displayNameId = displayNameId;
     impl_->mainWindow = mainWindow;
-    impl_->shellFolderLibrary.Reset(LoadLibraryW(L"shfolder.dll"));
+    impl_->shellFolderLibrary.Reset(LoadSystemLibrary(L"shfolder.dll"));
     if (impl_->shellFolderLibrary)
         impl_->getFolderPath = reinterpret_cast<LwShellFolderFn>(reinterpret_cast<void*>(
             GetProcAddress(impl_->shellFolderLibrary.Get(), "SHGetFolderPathW")));

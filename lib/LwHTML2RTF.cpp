@@ -2,6 +2,7 @@
 
 #include "lib/LwHandle.h"
 #include "lib/LwHelpers.h"
+#include "lib/LwSystemLibrary.h"
 
 #include <richedit.h>
 
@@ -543,20 +544,6 @@ const std::vector<LwRichEditLibrary>& DefaultRichEditLibraries()
         {L"Riched32.dll", L"RICHEDIT"},
     };
     return kLibraries;
-}
-
-// System libraries come from the system folder only: a file of the same
-// name in the current or the program's folder is never mapped.
-HMODULE LoadSystemLibrary(const wchar_t* name)
-{
-    wchar_t folder[MAX_PATH + 1] = {};
-    UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return nullptr;
-    std::wstring path(folder, length);
-    AppendCharIfMissing(path, L'\\');
-    path += name;
-    return LoadLibraryW(path.c_str());
 }
 
 } // namespace
