@@ -4,6 +4,7 @@
 #include <doctest/doctest.h>
 
 #include "support/ProgramDriver.h"
+#include "support/ProgramFixture.h"
 
 #include <windows.h>
 
@@ -15,19 +16,13 @@ namespace {
 
 const wchar_t kQuitQuestion[] = L"You are in the middle of a game.  Are you sure you would like to quit?";
 
-std::wstring OptionsPath()
-{
-    return UserDataFolder() + L"VantrelOptions.xml";
-}
-
 } // namespace
 
 TEST_CASE("Closing during a game asks the quit question")
 {
-    DeleteFileW(OptionsPath().c_str());
-    ProgramRun program;
-    REQUIRE(program.Start(VantrelExePath()));
-    REQUIRE(program.WaitForWindow());
+    ProgramFixture f;
+    ProgramRun& program = f.program;
+    f.Launch();
     const std::wstring title = program.Title();
     REQUIRE(title.rfind(L"Vantrel - ", 0) == 0);
     const std::wstring game = title.substr(10);
@@ -53,5 +48,4 @@ TEST_CASE("Closing during a game asks the quit question")
     DWORD code = 99;
     REQUIRE(program.WaitForExit(10000, &code));
     CHECK(code == 0);
-    DeleteFileW(OptionsPath().c_str());
 }
