@@ -1,4 +1,5 @@
 // ctest: RESOURCE_LOCK appdata
+// ctest: RESOURCE_LOCK desktop
 // ctest: ENVIRONMENT WINEDLLOVERRIDES=cards=n
 // The program without the system's card library (Wine's built-in one is
 // turned off: native libraries only): it writes and uses its own copy, and

@@ -1,4 +1,5 @@
 // ctest: RESOURCE_LOCK appdata
+// ctest: RESOURCE_LOCK desktop
 // Keys typed into a modeless dialog go to the dialog before the main
 // window's shortcuts. (The lock keeps the whole-program tests, whose windows
 // take the activation, from running meanwhile.)

@@ -1,4 +1,5 @@
 // ctest: RESOURCE_LOCK appdata
+// ctest: RESOURCE_LOCK desktop
 // The whole program, started as a user starts it: what the main window
 // shows, and what it leaves in the options file when it closes.
 #include <doctest/doctest.h>

@@ -1,4 +1,5 @@
 // ctest: RESOURCE_LOCK appdata
+// ctest: RESOURCE_LOCK desktop
 // Closing the real program in the middle of a game asks first: No keeps the
 // program and its game, Yes closes it.
 #include <doctest/doctest.h>

@@ -1,4 +1,5 @@
 // ctest: RESOURCE_LOCK appdata
+// ctest: RESOURCE_LOCK desktop
 // The shell with games in its registry (small test-only games built into
 // this test program): the start-up selection, the saved game taken up only
 // once start-up can no longer fail, starting a game from the table, the

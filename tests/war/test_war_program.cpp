@@ -3,6 +3,7 @@
 // clicks on the stack and the cards in the middle, a saved game resumed,
 // and the options file's full game in force.
 // ctest: RESOURCE_LOCK appdata
+// ctest: RESOURCE_LOCK desktop
 #include <doctest/doctest.h>
 
 #include "WarTable.h"
