@@ -1,6 +1,7 @@
 #include "lib/LwPngImage.h"
 
 #include "lib/LwHelpers.h"
+#include "lib/LwSystemLibrary.h"
 
 #include <objidl.h>
 #include <gdiplus.h>
@@ -145,7 +146,8 @@ struct LwPngImage::Impl {
 
 void LwPngImage::Impl::Start()
 {
-    library.Reset(LoadLibraryW(L"gdiplus.dll"));
+    // By full path, so that no gdiplus.dll beside the program is taken.
+    library.Reset(LoadSystemLibrary(L"gdiplus.dll"));
     if (!library || !ResolveAll(library.Get(), api))
         return;
     Gp::GdiplusStartupInput input; // version 1, no debug callback, nothing suppressed
