@@ -272,7 +272,13 @@ int LwToolbar::GetWidth() const
 
 int LwToolbar::GetHeight() const
 {
-    return IsEmpty() ? 0 : LwWindow::GetHeight();
+    // The whole window, not its client area: the divider line above the
+    // buttons lies outside the client area and the table starts below it.
+    HWND window = GetHwnd();
+    RECT frame{};
+    if (IsEmpty() || !window || !GetWindowRect(window, &frame))
+        return 0;
+    return frame.bottom - frame.top;
 }
 
 void LwToolbar::SetWindowPos(int, int, int, int, HWND)

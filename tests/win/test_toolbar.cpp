@@ -149,6 +149,14 @@ TEST_CASE("An empty toolbar is hidden and has no size")
     CHECK(f.toolbar.GetHeight() > 0);
     CHECK(f.toolbar.GetWidth() > 0);
     CHECK((GetWindowLongW(f.toolbar.GetHwnd(), GWL_STYLE) & WS_VISIBLE) != 0);
+    // The table below starts at the toolbar's height: that must take in the
+    // divider line drawn above the buttons too.
+    f.toolbar.Move(0, 0, 800, 40);
+    RECT frame{};
+    GetWindowRect(f.toolbar.GetHwnd(), &frame);
+    MapWindowPoints(nullptr, f.main.Get(), reinterpret_cast<POINT*>(&frame), 2);
+    CHECK(frame.top == 0);
+    CHECK(f.toolbar.GetHeight() == frame.bottom);
 
     f.toolbar.Rebuild({});
     CHECK(f.toolbar.IsEmpty());
