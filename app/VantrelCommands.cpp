@@ -44,11 +44,14 @@ void VantrelApp::OnNewGame()
         game_->LayoutTable(toolbar_.GetHeight());
         game_->Deal(true);
         UpdateMenus(true);
+        // Paused only while dealing: the tick plays the new hand.
+        game_->Resume();
     } else if (onlineState_ == OnlinePlaying) {
         // At a table only the host may deal; nobody is asked.
         if (game_->ConfirmNewGame(true)) {
             game_->Pause();
             game_->Deal(true);
+            game_->Resume();
         }
     }
 }

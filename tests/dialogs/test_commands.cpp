@@ -269,7 +269,10 @@ TEST_CASE("New deals with the player's name; with a game in progress it asks, an
     CHECK(game.deals == 1);
     CHECK(game.IsGameInProgress());
     CHECK(game.GetSeat(0)->GetName() == L"Card Shark");
-    game.Resume();
+    // Paused while it deals, then running: the tick plays the new hand.
+    CHECK(game.pauses == 1);
+    CHECK(game.resumes == 1);
+    CHECK_FALSE(game.IsBusy());
 
     DialogAnswerer answers;
     answers.PressId(IDNO);
@@ -305,6 +308,7 @@ TEST_CASE("New at an online table: only the host deals, and nobody is asked")
     game.STATUS = kStateFinished;
     f.Command(1101);
     CHECK(game.deals == dealt + 2);
+    CHECK_FALSE(game.IsBusy());
     CHECK(answers.SeenDialogs().empty());
     f.app->SetOnlineState(OnlineOffline);
 }
