@@ -2,9 +2,13 @@
 // it refuses, and the back-design helpers.
 #include <doctest/doctest.h>
 
+#include "framework/BaseHand.h"
 #include "framework/CardsDll.h"
+#include "framework/Deck.h"
+#include "framework/SelectableHand.h"
 #include "lib/LwApp.h"
 #include "lib/LwHandle.h"
+#include "support/GuiHarness.h"
 
 #include <windows.h>
 
@@ -101,6 +105,54 @@ TEST_CASE("Faces go to the library by card number; jokers and non-faces draw bac
     recorder.Fail(false, true);
     CHECK_FALSE(renderer.DrawCard(5, 1, nullptr, 0, 0));
     CHECK_FALSE(renderer.DrawBack(1, nullptr, 0, 0));
+}
+
+TEST_CASE("Hands paint a face or a back by the hand's force and the card's side; piles the card the rules see")
+{
+    Recorder recorder(L"CardsRecorder.dll");
+    TestSupport::TestWindow main(400, 300);
+    LwAppWindows app(2001, 2000, 2002, main.Get());
+    CardRenderer renderer = std::make_unique<CardsDll>(recorder.path.c_str());
+    Deck deck(&renderer, &app, nullptr);
+    deck.AddCard(2, 1); // printed as the two of diamonds
+    deck.Clear();
+    Card* card = deck.DealCard();
+    REQUIRE(card);
+    card->rank = 12; // standing in for the queen of hearts
+    card->suit = 2;
+    constexpr int kPrinted = 5, kEffective = 46, kBack = 59;
+
+    Hand hand(&renderer, &app, nullptr);
+    SelectableHand pile(&renderer, &app, nullptr);
+    struct Row {
+        bool isUp;
+        std::uint32_t force;
+        bool face;
+    };
+    const Row rows[] = {
+        {true, kForceNone, true},   {false, kForceNone, false}, {false, kForceFaces, true},
+        {true, kForceFaces, true},  {true, kForceBacks, false}, {false, kForceBacks, false},
+        {true, 7, true}, // an unknown force forces nothing
+    };
+    for (BaseHand* target : {static_cast<BaseHand*>(&hand), static_cast<BaseHand*>(&pile)}) {
+        const bool isPile = target == &pile;
+        CAPTURE(isPile);
+        target->AddCard(card);
+        target->Show(true);
+        target->Layout(RECT{0, 0, 400, 300});
+        for (const Row& row : rows) {
+            CAPTURE(row.isUp);
+            CAPTURE(row.force);
+            card->isUp = row.isUp;
+            target->force = row.force;
+            const int before = recorder.Draws();
+            target->Paint(target->GetWindow());
+            CHECK(recorder.Draws() == before + 1);
+            CHECK(recorder.LastMode() == (row.face ? 0 : 1));
+            CHECK(recorder.LastCard() == (row.face ? (isPile ? kEffective : kPrinted) : kBack));
+        }
+        target->RemoveCard(card);
+    }
 }
 
 TEST_CASE("Libraries that are missing, incomplete or fail to start are refused")
