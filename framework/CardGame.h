@@ -283,7 +283,8 @@ protected:
     void SetPane(int pane, const wchar_t* text) const;
     void SetPane(int pane, const std::wstring& text) const;
     // A frame of this type and payload to the table; true offline (nothing
-    // to send). A false answer has already been taken as a lost connection.
+    // to send). False when a payload too long for a frame sends nothing, or
+    // when the send failed, which has already been taken as a lost connection.
     bool SendFrame(std::uint16_t type, const std::uint8_t* payload, std::size_t length);
 
 private:
