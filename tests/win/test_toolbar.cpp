@@ -4,12 +4,15 @@
 #include <doctest/doctest.h>
 
 #include "lib/LwApp.h"
+#include "lib/LwHandle.h"
 #include "lib/LwToolbar.h"
 #include "support/GuiHarness.h"
 
 #include <commctrl.h>
 
+#include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,8 +61,17 @@ struct ToolbarFixture {
     LwAppWindows app{2001, 2000, 2002, main.Get()};
     LwToolbar toolbar{app};
 
-    ToolbarFixture()
+    // `module`: a module beside the test whose icons the toolbar shows
+    // instead of the program's own.
+    explicit ToolbarFixture(const wchar_t* module = nullptr)
     {
+        if (module) {
+            std::wstring path;
+            app.GetProgramFolder(path);
+            path += module;
+            REQUIRE(GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES);
+            REQUIRE(app.OpenModule(path.c_str()));
+        }
         main.SetHandler([this](HWND, UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
             if (message != WM_NOTIFY)
                 return false;
@@ -92,6 +104,85 @@ std::vector<int> CommandsOf(const ToolbarLayout& layout)
         commands.push_back(entry < kButtonCount ? kButtons[entry].command : 0);
     return commands;
 }
+
+constexpr int kIconSize = 32;
+constexpr COLORREF kBackgrounds[] = {RGB(255, 0, 255), RGB(0, 160, 64)};
+
+// What image `index` of a list shows over a plain background, drawn through
+// its mask as the toolbar draws it: 0x00RRGGBB pixels, rows from the top.
+std::vector<std::uint32_t> Shown(HIMAGELIST list, int index, COLORREF background)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = kIconSize;
+    info.bmiHeader.biHeight = -kIconSize;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    LwGdiObject bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    LwDCHandle dc(CreateCompatibleDC(nullptr));
+    LwGdiObject brush(CreateSolidBrush(background));
+    REQUIRE(bitmap);
+    REQUIRE(dc);
+    {
+        LwSelectObject selected(dc.Get(), bitmap.Get());
+        const RECT whole{0, 0, kIconSize, kIconSize};
+        FillRect(dc.Get(), &whole, static_cast<HBRUSH>(brush.Get()));
+        CHECK(ImageList_Draw(list, index, dc.Get(), 0, 0, ILD_NORMAL));
+    }
+    GdiFlush();
+    const auto* pixels = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> out(pixels, pixels + kIconSize * kIconSize);
+    for (std::uint32_t& pixel : out)
+        pixel &= 0x00FFFFFFu;
+    return out;
+}
+
+std::uint32_t Pixel(COLORREF colour)
+{
+    return static_cast<std::uint32_t>(GetRValue(colour)) << 16 | GetGValue(colour) << 8 | GetBValue(colour);
+}
+
+// "" when image `index` of `list` looks like image `wanted` of `reference`
+// over every background; else where they differ.
+std::string Difference(HIMAGELIST list, int index, HIMAGELIST reference, int wanted)
+{
+    std::ostringstream out;
+    for (COLORREF background : kBackgrounds) {
+        const std::vector<std::uint32_t> got = Shown(list, index, background);
+        const std::vector<std::uint32_t> want = Shown(reference, wanted, background);
+        int count = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            if (got[i] == want[i])
+                continue;
+            if (count++ == 0)
+                out << std::hex << "over 0x" << Pixel(background) << " first at (" << std::dec << i % kIconSize << ","
+                    << i / kIconSize << ") 0x" << std::hex << got[i] << " instead of 0x" << want[i] << std::dec;
+        }
+        if (count)
+            out << ", " << count << " pixels differ; ";
+    }
+    return out.str();
+}
+
+// The images as the toolbar once built them: one LoadIconW and
+// ImageList_ReplaceIcon per icon. `index[i]` is -1 where icon base + i did
+// not load.
+struct ReferenceImages {
+    LwImageList list;
+    std::vector<int> index;
+
+    ReferenceImages(HMODULE module, int base)
+        : list(ImageList_Create(kIconSize, kIconSize, ILC_COLOR8 | ILC_MASK, 0, 20))
+    {
+        REQUIRE(list);
+        for (int i = 0; i < kButtonCount; ++i) {
+            HICON icon = LoadIconW(module, MAKEINTRESOURCEW(base + i));
+            index.push_back(icon ? ImageList_ReplaceIcon(list.Get(), -1, icon) : -1);
+        }
+    }
+};
 
 } // namespace
 
@@ -209,6 +300,70 @@ TEST_CASE("Every button has its own image, icon or placeholder")
     SendMessageW(f.toolbar.GetHwnd(), TB_GETBUTTON, 0, reinterpret_cast<LPARAM>(&button));
     CHECK(button.iBitmap == 18);
     CHECK(button.idCommand == 1205);
+}
+
+TEST_CASE("Every image shows what LoadIconW shows, or a placeholder where it finds no icon")
+{
+    struct Case {
+        const char* name;
+        const wchar_t* module; // beside the test; null: the program's own icons
+        std::vector<int> icons; // positions with an icon, normal list
+        std::vector<int> disabledIcons;
+    };
+    std::vector<int> all;
+    for (int i = 0; i < kButtonCount; ++i)
+        all.push_back(i);
+    // TestModule: 5100 has only a 32-bit image, 5101 and 5102 are damaged,
+    // 5103 is missing, 5104 and 5218 are program icons.
+    const Case cases[] = {
+        {"the program's icons", nullptr, all, all},
+        {"a module with odd and damaged icons", L"TestModule.dll", {0, 4}, {18}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        CAPTURE(name);
+        ToolbarFixture f(c.module);
+        HMODULE module = f.app.GetResourceModule();
+        struct List {
+            UINT message;
+            int base;
+            const std::vector<int>& icons;
+        };
+        std::uint32_t placeholderMiddle[2] = {};
+        int listNumber = 0;
+        const List lists[] = {{TB_GETIMAGELIST, 5100, c.icons}, {TB_GETDISABLEDIMAGELIST, 5200, c.disabledIcons}};
+        for (const List& l : lists) {
+            auto images = reinterpret_cast<HIMAGELIST>(SendMessageW(f.toolbar.GetHwnd(), l.message, 0, 0));
+            REQUIRE(images);
+            REQUIRE(ImageList_GetImageCount(images) == kButtonCount);
+            const ReferenceImages reference(module, l.base);
+            std::vector<int> loaded;
+            for (int i = 0; i < kButtonCount; ++i) {
+                CAPTURE(l.base + i);
+                if (reference.index[i] >= 0) {
+                    loaded.push_back(i);
+                    CHECK(Difference(images, i, reference.list.Get(), reference.index[i]) == "");
+                    continue;
+                }
+                // A placeholder: a tile with a see-through border, the same
+                // at every position of its list.
+                const std::vector<std::uint32_t> first = Shown(images, i, kBackgrounds[0]);
+                const std::vector<std::uint32_t> second = Shown(images, i, kBackgrounds[1]);
+                const std::size_t corner = 0, middle = 16 * kIconSize + 16;
+                CHECK(first[corner] == Pixel(kBackgrounds[0]));
+                CHECK(second[corner] == Pixel(kBackgrounds[1]));
+                CHECK(first[middle] == second[middle]);
+                CHECK(first[middle] != 0);
+                if (!placeholderMiddle[listNumber])
+                    placeholderMiddle[listNumber] = first[middle];
+                CHECK(first[middle] == placeholderMiddle[listNumber]);
+            }
+            CHECK(loaded == l.icons);
+            ++listNumber;
+        }
+        if (placeholderMiddle[0] && placeholderMiddle[1])
+            CHECK(placeholderMiddle[0] != placeholderMiddle[1]); // a disabled placeholder looks disabled
+    }
 }
 
 TEST_CASE("Buttons start enabled as described and follow EnableButton")
