@@ -50,5 +50,13 @@ function(vantrel_test_folder folder)
                 set_property(TEST ${label}.${stem} APPEND PROPERTY ${prop} "${value}")
             endif()
         endforeach()
+        # Tests that hold the display run one after another: start them
+        # before the rest, so that the others fill the time beside them.
+        if(asks MATCHES "RESOURCE_LOCK desktop")
+            get_property(cost TEST ${label}.${stem} PROPERTY COST)
+            if(NOT cost)
+                set_property(TEST ${label}.${stem} PROPERTY COST 100)
+            endif()
+        endif()
     endforeach()
 endfunction()
