@@ -93,12 +93,15 @@ struct DialogsFixture : ProgramFixture {
         REQUIRE(dialog);
         return dialog;
     }
-    COLORREF TablePixel() const
+    // The middle of the table once it shows `expected` (the program repaints
+    // after a change in its own time), or whatever it shows after 5 s.
+    COLORREF TablePixel(COLORREF expected) const
     {
         RECT client{};
         GetClientRect(program.Window(), &client);
-        Sleep(150);
-        return program.ClientPixel(client.right / 2, client.bottom / 2);
+        COLORREF pixel = CLR_INVALID;
+        PumpUntil([&] { return (pixel = program.ClientPixel(client.right / 2, client.bottom / 2)) == expected; });
+        return pixel;
     }
 };
 
@@ -109,7 +112,7 @@ TEST_CASE("Options: OK stores the name, colours, back, clicks and speed, and the
     DialogsFixture f;
     const CardSize card;
     f.Launch();
-    CHECK(f.TablePixel() == RGB(0, 0, 102));
+    CHECK(f.TablePixel(RGB(0, 0, 102)) == RGB(0, 0, 102));
     HWND dialog = f.Open(1001, L"Vantrel Options");
     CHECK(ItemText(dialog, 3424) == L"Card Shark");
     SetItemText(dialog, 3424, L"Wilhelmina");
@@ -140,7 +143,7 @@ TEST_CASE("Options: OK stores the name, colours, back, clicks and speed, and the
     CHECK(ElementText(text, L"DOUBLECLICK") == L"");
     CHECK(ElementText(text, L"FAST") == L"1");
     CHECK(ElementText(text, L"STATUS") == L"");
-    CHECK(f.TablePixel() == RGB(0, 100, 0));
+    CHECK(f.TablePixel(RGB(0, 100, 0)) == RGB(0, 100, 0));
     HWND bar = f.program.FindChild(L"msctls_statusbar32");
     REQUIRE(bar);
     CHECK_FALSE(IsWindowVisible(bar));
@@ -160,7 +163,8 @@ TEST_CASE("Options: Cancel stores nothing and changes nothing on the table; a cl
     PressButton(dialog, IDCANCEL);
     REQUIRE(WaitGone(dialog));
     CHECK_FALSE(LwLibrary::FileExists(OptionsPath().c_str()));
-    CHECK(f.TablePixel() == RGB(0, 0, 102));
+    PumpFor(150); // time for a repaint that must not come
+    CHECK(f.TablePixel(RGB(0, 0, 102)) == RGB(0, 0, 102));
 
     dialog = f.Open(1001, L"Vantrel Options");
     CHECK(ItemText(dialog, 3424) == L"Card Shark");
@@ -185,7 +189,7 @@ TEST_CASE("Options: Defaults resets the General page and OK stores it")
     CHECK(ItemText(dialog, 3424) == L"Dora");
     CHECK(ItemText(dialog, 3434) == L"cards.example");
     PressButton(dialog, 3420);
-    Sleep(100);
+    PumpUntil([&] { return ItemText(dialog, 3424) == L"Card Shark"; });
     CHECK(ItemText(dialog, 3424) == L"Card Shark");
     PressButton(dialog, IDOK);
     REQUIRE(WaitGone(dialog));
@@ -244,8 +248,11 @@ TEST_CASE("Select Game lists the registered games by name; another one is select
         SendMessageW(GetDlgItem(dialog, 3701), LB_SETCURSEL, pick, 0);
         PressButton(dialog, IDOK);
         REQUIRE(WaitGone(dialog));
-        Sleep(100);
+        // The program makes the game after the dialog has gone.
+        PumpUntil([&] { return f.program.Title() == L"Vantrel - " + items[pick]; });
         CHECK(f.program.Title() == L"Vantrel - " + items[pick]);
+        if (another)
+            PumpUntil([&] { return ElementText(ReadText(OptionsPath()), L"GAME") != L"<absent>"; });
         if (another) // the game on the table chosen again changes nothing
             CHECK(ElementText(ReadText(OptionsPath()), L"GAME") != L"<absent>");
 
@@ -304,7 +311,7 @@ TEST_CASE("Hall of Fame shows a planted list and clears it")
     CHECK(std::wstring(asked) == L"Clear the scores for Dialog Test?");
     PressButton(question, IDYES);
     REQUIRE(WaitGone(question));
-    Sleep(100);
+    PumpUntil([&] { return !LwLibrary::FileExists(file.c_str()); });
     CHECK_FALSE(LwLibrary::FileExists(file.c_str()));
     CHECK_FALSE(hasCyan());
     CHECK(ListBoxItems(list) == items); // listed until the dialog opens again

@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "lib/LwFile.h"
 #include "lib/LwWindowHelpers.h"
+#include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
 #include "support/ProgramFixture.h"
 #include "support/TestFiles.h"
@@ -77,7 +78,8 @@ TEST_CASE("First start without an options file: the first game of the table, and
         GetWindowRect(toolbar, &bar);
         RECT client;
         GetClientRect(f.program.Window(), &client);
-        Sleep(100);
+        // The first paint follows the window's showing.
+        PumpUntil([&] { return f.program.ClientPixel(client.right / 2, client.bottom / 2) == RGB(0, 0, 102); });
         CHECK(f.program.ClientPixel(client.right / 2, client.bottom / 2) == RGB(0, 0, 102));
         CHECK(f.program.ClientPixel(5, (bar.bottom - bar.top) + 3) == RGB(0, 0, 102));
     }
@@ -127,7 +129,7 @@ TEST_CASE("A planted options file: colours, toolbar and window placement are tak
         CHECK_FALSE(f.program.ToolbarButtonEnabled(1203)); // online commands stay off
         RECT client;
         GetClientRect(f.program.Window(), &client);
-        Sleep(100);
+        PumpUntil([&] { return f.program.ClientPixel(client.right / 2, client.bottom / 2) == RGB(0, 100, 0); });
         CHECK(f.program.ClientPixel(client.right / 2, client.bottom / 2) == RGB(0, 100, 0));
         f.CloseNormally();
         CHECK(ReadAllBytes(OptionsPath()) == planted);
