@@ -338,7 +338,7 @@ TEST_CASE("Whist in the program: start, play by clicking, save, resume, play to 
         CHECK(user.illegalRefused > 0);
         ProgramRun::MessageBoxSeen next;
         REQUIRE_MESSAGE(program.Answer(kAnotherGame, IDNO, &next), std::string(next.text.begin(), next.text.end()));
-        Sleep(200);
+        PumpUntil([&] { return user.Pane(1) == L"This game is finished"; });
         CHECK(user.Pane(1) == L"This game is finished");
         CHECK(Exists(HallOfFamePath()));
         // A finished game is no longer one to save.
