@@ -1,12 +1,12 @@
 #include "framework/Card.h"
 
+#include "framework/GameTexts.h"
 #include "lib/LwApp.h"
 
 namespace {
 
 constexpr unsigned kRankNameBase = 20400;
 constexpr unsigned kSuitNameBase = 20600;
-constexpr unsigned kOfText = 9013;
 
 // The serial counter is the one piece of state that outlives a game object:
 // ids must restart with every game and match on every client, and the
@@ -80,7 +80,7 @@ void Card::GetName(const LwLibrary::LwApp& app, const Card& card, std::wostream&
     if (card.rank == kRankJoker)
         out << RankName(app, kRankJoker);
     else
-        out << RankName(app, card.rank) << app.GetResString(kOfText) << GetSuitName(app, card.baseSuit);
+        out << RankName(app, card.rank) << app.GetResString(kTextOf) << GetSuitName(app, card.baseSuit);
     out << L')';
 }
 

@@ -4,6 +4,7 @@
 #include "framework/Card.h"
 #include "framework/Deck.h"
 #include "framework/GameConnection.h"
+#include "framework/GameTexts.h"
 #include "framework/MoveRecord.h"
 #include "framework/Player.h"
 #include "lib/LwHTML2RTF.h"
@@ -22,33 +23,6 @@
 using namespace LwLibrary;
 
 namespace {
-
-// Texts of the game block.
-constexpr UINT kTextNewGameQuestion = 9000;  // "Would you like to play a new game?"
-constexpr UINT kTextQuitQuestion = 9001;     // "You are in the middle of a game. ..."
-constexpr UINT kTextStartQuestion = 9002;    // "Would you like to start a new game of "
-constexpr UINT kTextCard = 9003;             // " card"
-constexpr UINT kTextCards = 9005;            // " cards"
-constexpr UINT kTextDeal = 9007;             // "Deal "
-constexpr UINT kTextGameFinished = 9008;     // "This game is finished"
-constexpr UINT kTextItIs = 9010;             // "It is "
-constexpr UINT kTextOf = 9013;               // " of "
-constexpr UINT kTextPlayerHeading = 9015;    // "PLAYER"
-constexpr UINT kTextScoreColon = 9017;       // "Score: "
-constexpr UINT kTextScoreHeading = 9018;     // "SCORE"
-constexpr UINT kTextTricksHeading = 9024;    // "TRICKS"
-constexpr UINT kTextTricksColon = 9025;      // "Tricks: "
-constexpr UINT kTextTheirBid = 9027;         // "'s turn to bid"
-constexpr UINT kTextTheirLead = 9028;        // "'s turn to lead"
-constexpr UINT kTextTheirPlay = 9029;        // "'s turn to play"
-constexpr UINT kTextYourBid = 9030;          // "It is your turn to bid"
-constexpr UINT kTextYourLead = 9031;         // "It is your turn to lead"
-constexpr UINT kTextYourPlay = 9032;         // "It is your turn to play"
-constexpr UINT kTextConnectionLost = 9036;
-constexpr UINT kTextOutOfStep = 9037;
-constexpr UINT kTextBadSeed = 9038;
-constexpr UINT kTextUs = 9100;               // "Us"
-constexpr UINT kTextThem = 9101;             // "Them"
 
 constexpr int kNoRulesPage = 9201;
 constexpr UINT kCardSoundResource = 9200;
@@ -886,6 +860,20 @@ void CardGame::LayoutSeats(unsigned kind)
         seatHandOffset = {17, h + 33, h + 25, 22};
     else
         seatHandOffset = {20, h + 50, h + 50, 40};
+}
+
+RECT CardGame::TableArea(int toolbarHeight) const
+{
+    RECT area{};
+    const HWND main = app.GetMainWindow();
+    if (!main || !GetClientRect(main, &area))
+        return RECT{};
+    area.top += toolbarHeight;
+    if (statusBar)
+        area.bottom -= statusBar->GetHeight();
+    if (area.bottom < area.top)
+        area.bottom = area.top;
+    return area;
 }
 
 void CardGame::SpreadHands(BaseHand* const* hands, std::size_t n, std::uint32_t flags, int leftMargin)

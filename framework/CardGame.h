@@ -280,6 +280,9 @@ protected:
     bool trackComputerScores;
 
     // Writes a status pane (0 deal count, 1 turn and trick lines, 2 the game's own).
+    // The main window's client area below the toolbar and above the status
+    // bar, where the game lays its table out; empty without a main window.
+    RECT TableArea(int toolbarHeight) const;
     void SetPane(int pane, const wchar_t* text) const;
     void SetPane(int pane, const std::wstring& text) const;
     // A frame of this type and payload to the table; true offline (nothing

@@ -2,6 +2,7 @@
 // who won and where his score stands.
 #include "framework/CardGame.h"
 
+#include "framework/GameTexts.h"
 #include "framework/HallOfFame.h"
 #include "framework/Player.h"
 #include "lib/LwDate.h"
@@ -13,14 +14,6 @@
 using namespace LwLibrary;
 
 namespace {
-
-constexpr UINT kTextCongratulations = 9006; // "Congratulations "
-constexpr UINT kTextOnTheList = 9014;       // " on the list of high scores!"
-constexpr UINT kTextHighEnough = 9020;      // " won the game, but your score was high enough to make number "
-constexpr UINT kTextTheyWon = 9021;         // " won the game. Try again."
-constexpr UINT kTextTooBad = 9022;          // "Too bad, "
-constexpr UINT kTextYouWonAt = 9034;        // "! You won the game, and your score is number "
-constexpr UINT kTextYouWonOff = 9035;       // "! You won the game, but you did not make the high score list. ..."
 
 constexpr std::int32_t kScoreLimit = std::numeric_limits<std::int32_t>::max();
 

@@ -4,6 +4,7 @@
 
 #include "framework/Card.h"
 #include "framework/Deck.h"
+#include "framework/GameTexts.h"
 #include "framework/Player.h"
 #include "lib/LwFile.h"
 #include "lib/LwHelpers.h"
@@ -19,8 +20,6 @@
 using namespace LwLibrary;
 
 namespace {
-
-constexpr UINT kTextRestoreFailed = 9016; // "There was a problem restoring your saved game."
 
 constexpr std::uint32_t kAnyUInt = std::numeric_limits<std::uint32_t>::max();
 

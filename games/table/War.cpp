@@ -2,10 +2,10 @@
 
 #include "framework/Card.h"
 #include "framework/Deck.h"
+#include "framework/GameTexts.h"
 #include "framework/MoveRecord.h"
 #include "framework/Player.h"
 #include "lib/LwHelpers.h"
-#include "lib/LwStatusBar.h"
 #include "lib/LwXml.h"
 
 #include <algorithm>
@@ -24,13 +24,6 @@ constexpr UINT kTextInternalName = 11801;
 constexpr UINT kTextDisplayName = 11802;
 constexpr UINT kTextMayNotTake = 11803;  // "You may not take the cards"
 constexpr int kRulesPage = 11899;
-
-// Shared texts of the games.
-constexpr UINT kTextCongratulations = 9006; // "Congratulations "
-constexpr UINT kTextNotYourTurn = 9012;     // "It is not your turn to play."
-constexpr UINT kTextWonTheGame = 9019;      // " won the game."
-constexpr UINT kTextTooBad = 9022;          // "Too bad, "
-constexpr UINT kTextYouWon = 9033;          // "! You won the game!"
 
 constexpr unsigned kSeats = 2;
 constexpr unsigned kCardsPerSeat = 26;
@@ -104,14 +97,7 @@ War::War(LwStatusBar* statusBar_, HWND mainWindow, const CardRenderer* renderer_
     }
 }
 
-War::~War()
-{
-    for (auto& pile : current)
-        pile.reset();
-    for (auto& pile : discards)
-        pile.reset();
-    optionsPage.Destroy();
-}
+War::~War() = default;
 
 const wchar_t* War::GetDisplayName() const
 {
@@ -199,14 +185,7 @@ void War::LayoutTable(int toolbarHeight)
 {
     if (IsGameInProgress())
         SetPosition(POSITION);
-    const HWND main = app.GetMainWindow();
-    RECT area{};
-    if (!main || !GetClientRect(main, &area))
-        return;
-    area.top += toolbarHeight;
-    area.bottom -= statusBar ? statusBar->GetHeight() : 0;
-    if (area.bottom < area.top)
-        area.bottom = area.top;
+    const RECT area = TableArea(toolbarHeight);
     LayoutHands(area);
     for (unsigned seat = 0; seat < seatCount; ++seat) {
         current[seat]->Layout(area);

@@ -2,15 +2,8 @@
 
 #include "framework/BaseHand.h"
 #include "framework/Card.h"
+#include "framework/GameTexts.h"
 #include "framework/Player.h"
-
-namespace {
-
-constexpr UINT kTextCardNotAllowed = 9004; // "That card is not allowed at this time."
-constexpr UINT kTextHandOver = 9009;       // "This hand is over"
-constexpr UINT kTextTrickOver = 9023;      // "This trick is over"
-
-} // namespace
 
 TrickGame::~TrickGame() = default;
 

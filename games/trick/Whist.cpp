@@ -5,7 +5,6 @@
 #include "framework/Player.h"
 #include "framework/TextWindow.h"
 #include "lib/LwHelpers.h"
-#include "lib/LwStatusBar.h"
 #include "lib/LwXml.h"
 
 #include <algorithm>
@@ -209,14 +208,7 @@ void Whist::LayoutTable(int toolbarHeight)
 {
     if (IsGameInProgress())
         SetPosition(POSITION);
-    RECT area{};
-    if (const HWND main = app.GetMainWindow())
-        GetClientRect(main, &area);
-    area.top += toolbarHeight;
-    if (statusBar)
-        area.bottom -= statusBar->GetHeight();
-    if (area.bottom < area.top)
-        area.bottom = area.top;
+    RECT area = TableArea(toolbarHeight);
     FitAcrossCard(area);
     LayoutHands(area);
     trumpHand->Layout(area);
