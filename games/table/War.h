@@ -52,6 +52,9 @@ public:
     const LwLibrary::LwLabel& WarningLabel() const { return warningLabel; }
 
 private:
+    // The page's four controls, for what is done to all of them alike.
+    std::array<LwLibrary::LwWindow*, 4> Controls();
+
     LwLibrary::LwAppWindows* app;
     LwLibrary::LwCheckBox oneRoundBox;
     LwLibrary::LwComboBox warCardsBox;

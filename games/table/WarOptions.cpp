@@ -7,6 +7,7 @@
 #include "lib/LwXml.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 using namespace LwLibrary;
@@ -50,8 +51,7 @@ bool WarOptionsPage::Create(HWND parent, std::uint32_t warCards, bool fullGame)
     oneRoundBox.SetText(app ? app->GetResString(kTextOneRound) : L"");
     warCardsLabel.SetText(app ? app->GetResString(kTextWarCards) : L"");
     warningLabel.SetText(app ? app->GetResString(kTextWarning) : L"");
-    for (LwWindow* control : {static_cast<LwWindow*>(&warCardsBox), static_cast<LwWindow*>(&warCardsLabel),
-                              static_cast<LwWindow*>(&oneRoundBox), static_cast<LwWindow*>(&warningLabel)})
+    for (LwWindow* control : Controls())
         control->SetDefaultFont(kNormalWeight);
     for (std::uint32_t n = 0; n <= War::kMaxWarCards; ++n)
         warCardsBox.InsertItem(std::to_wstring(n).c_str(), n, false);
@@ -61,30 +61,29 @@ bool WarOptionsPage::Create(HWND parent, std::uint32_t warCards, bool fullGame)
     return true;
 }
 
+std::array<LwWindow*, 4> WarOptionsPage::Controls()
+{
+    return {&warCardsBox, &warCardsLabel, &oneRoundBox, &warningLabel};
+}
+
 void WarOptionsPage::Show(bool editable)
 {
-    warCardsBox.Show(true);
-    warCardsLabel.Show(true);
-    oneRoundBox.Show(true);
-    warningLabel.Show(true);
+    for (LwWindow* control : Controls())
+        control->Show(true);
     oneRoundBox.Enable(editable);
     warCardsBox.Enable(editable);
 }
 
 void WarOptionsPage::Hide()
 {
-    warCardsBox.Show(false);
-    warCardsLabel.Show(false);
-    oneRoundBox.Show(false);
-    warningLabel.Show(false);
+    for (LwWindow* control : Controls())
+        control->Show(false);
 }
 
 void WarOptionsPage::Destroy()
 {
-    warCardsBox.Destroy();
-    warCardsLabel.Destroy();
-    oneRoundBox.Destroy();
-    warningLabel.Destroy();
+    for (LwWindow* control : Controls())
+        control->Destroy();
 }
 
 bool WarOptionsPage::Exists() const
