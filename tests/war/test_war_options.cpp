@@ -43,6 +43,21 @@ int ChildCount(HWND parent)
     return count;
 }
 
+// War at an online table this side hosts, with its options page open.
+struct HostWithPage {
+    WarTable t;
+    FakeConnection link;
+    TestWindow parent;
+
+    HostWithPage()
+    {
+        t.game.SetPlayer(1, L"Guest", false);
+        t.game.SetConnection(&link);
+        t.game.StartOnlineGame(5, true);
+        REQUIRE(t.game.CreateOptionsPage(parent.Get()));
+    }
+};
+
 } // namespace
 
 TEST_CASE("The options page shows the options in force and follows the dialog")
@@ -111,13 +126,9 @@ TEST_CASE("OK on the page: the file and the block only for a change")
 {
     SUBCASE("no change: no file, nothing sent")
     {
-        WarTable t;
-        FakeConnection link;
-        t.game.SetPlayer(1, L"Guest", false);
-        t.game.SetConnection(&link);
-        t.game.StartOnlineGame(5, true);
-        TestWindow parent;
-        REQUIRE(t.game.CreateOptionsPage(parent.Get()));
+        HostWithPage host;
+        WarTable& t = host.t;
+        FakeConnection& link = host.link;
         const std::size_t sent = link.Sent().size();
         t.game.CommitOptionsPage();
         CHECK_FALSE(FileExists(OptionsFile(t).c_str()));
@@ -125,13 +136,9 @@ TEST_CASE("OK on the page: the file and the block only for a change")
     }
     SUBCASE("the full game chosen by the host of an online table")
     {
-        WarTable t;
-        FakeConnection link;
-        t.game.SetPlayer(1, L"Guest", false);
-        t.game.SetConnection(&link);
-        t.game.StartOnlineGame(5, true);
-        TestWindow parent;
-        REQUIRE(t.game.CreateOptionsPage(parent.Get()));
+        HostWithPage host;
+        WarTable& t = host.t;
+        FakeConnection& link = host.link;
         SendMessageW(t.game.GetOptionsPage().OneRoundBox().GetHwnd(), BM_SETCHECK, BST_UNCHECKED, 0);
         const std::size_t sent = link.Sent().size();
         t.game.CommitOptionsPage();

@@ -33,24 +33,19 @@ namespace {
 const wchar_t kNotYourTurn[] = L"It is not your turn to play.";
 const wchar_t kMayNotTake[] = L"You may not take the cards";
 
-// The program's files of War, gone before and after each test.
-struct CleanFiles {
-    CleanFiles() { Remove(); }
-    ~CleanFiles() { Remove(); }
-    static void Remove()
+// The program with War chosen, fast computer players and no sound; War's
+// own files are gone before and after each test, as the options file is.
+struct WarProgram : ProgramFixture {
+    WarProgram() { RemoveWarFiles(); }
+    ~WarProgram() { RemoveWarFiles(); }
+    static void RemoveWarFiles()
     {
-        for (const std::wstring& path :
-             {OptionsPath(), UserDataFolder() + L"WarOptions.xml", UserDataFolder() + L"WarSave.xml",
-              UserDataFolder() + L"WarSave.bad", CommonDataFolder() + L"War.hof"})
+        for (const std::wstring& path : {UserDataFolder() + L"WarOptions.xml", UserDataFolder() + L"WarSave.xml",
+                                         UserDataFolder() + L"WarSave.bad", CommonDataFolder() + L"War.hof"})
             DeleteFileW(path.c_str());
     }
+    void PlantWar() const { Plant(L"<NAME>Carla</NAME>\r\n<GAME>18</GAME>\r\n<FAST>1</FAST>\r\n<SOUND/>\r\n"); }
 };
-
-// War chosen, fast computer players, no sound.
-void PlantOptions()
-{
-    PlantOptionsFile(L"<NAME>Carla</NAME>\r\n<GAME>18</GAME>\r\n<FAST>1</FAST>\r\n<SOUND/>\r\n");
-}
 
 struct Hands {
     HWND stack = nullptr;   // the user's
@@ -209,11 +204,10 @@ std::wstring DecipheredSave()
 
 TEST_CASE("War chosen in the real program, dealt by a click on the table and played to the end by clicks")
 {
-    CleanFiles clean;
-    PlantOptions();
-    ProgramRun program;
-    REQUIRE(program.Start(VantrelExePath()));
-    REQUIRE(program.WaitForWindow());
+    WarProgram f;
+    f.PlantWar();
+    f.Launch();
+    ProgramRun& program = f.program;
     CHECK(program.Title() == L"Vantrel - War");
     CHECK(program.ToolbarButtonEnabled(1101));
 
@@ -238,18 +232,15 @@ TEST_CASE("War chosen in the real program, dealt by a click on the table and pla
     REQUIRE(panes.size() == 4);
     CHECK(panes[1] == L"This game is finished");
 
-    DWORD code = 99;
-    REQUIRE(program.Close(10000, &code)); // no game in progress: no question
-    CHECK(code == 0);
+    f.CloseNormally(); // no game in progress: no question
 }
 
 TEST_CASE("War's page in the real options dialog: changed while no game runs, kept in the file, the saved game and shown read-only")
 {
-    CleanFiles clean;
-    PlantOptions();
-    ProgramRun program;
-    REQUIRE(program.Start(VantrelExePath()));
-    REQUIRE(program.WaitForWindow());
+    WarProgram f;
+    f.PlantWar();
+    f.Launch();
+    ProgramRun& program = f.program;
 
     HWND dialog = OpenOptionsOnGamePage(program);
     REQUIRE(dialog);
@@ -305,7 +296,7 @@ TEST_CASE("War's page in the real options dialog: changed while no game runs, ke
 
 TEST_CASE("A round saved near its end is resumed in the real program and finished by clicks")
 {
-    CleanFiles clean;
+    WarProgram f;
     {
         // Played here up to the last two battles, then saved where the
         // program keeps its saved games.
@@ -325,10 +316,9 @@ TEST_CASE("A round saved near its end is resumed in the real program and finishe
             5000));
         REQUIRE(t.game.SaveGame());
     }
-    PlantOptions();
-    ProgramRun program;
-    REQUIRE(program.Start(VantrelExePath()));
-    REQUIRE(program.WaitForWindow());
+    f.PlantWar();
+    f.Launch();
+    ProgramRun& program = f.program;
     CHECK(program.Title() == L"Vantrel - War");
     // The saved game is on the table at once, and its file is gone.
     REQUIRE(WaitForStack(program).stack);
@@ -342,7 +332,5 @@ TEST_CASE("A round saved near its end is resumed in the real program and finishe
            result.text.rfind(L"Too bad, Bob won the game", 0) == 0));
     REQUIRE(Dismiss(program, result, IDOK));
     REQUIRE(program.Answer(L"Would you like to play a new game?", IDNO));
-    DWORD code = 99;
-    REQUIRE(program.Close(10000, &code));
-    CHECK(code == 0);
+    f.CloseNormally();
 }
