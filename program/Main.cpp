@@ -1,10 +1,12 @@
 #include "app/MainWindow.h"
 #include "program/GameTable.h"
+#include "lib/LwTrace.h"
 
 #include <new>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    LW_TRACE("main");
     try {
         VantrelStartup startup;
         startup.games = VantrelGameTable();
