@@ -103,7 +103,7 @@ SmartCardReaderMakers SystemSmartCardReaders()
     return makers;
 }
 
-SmartCardReader OpenSmartCardReaderOfKinds(unsigned kinds, std::wstring& readerName,
+SmartCardReader OpenSmartCardReaderOfKinds(ReaderKind kinds, std::wstring& readerName,
                                            const SmartCardReaderMakers& makers)
 {
     // A maker that hands back a reader that did not open has it deleted here.
@@ -123,7 +123,7 @@ SmartCardReader OpenSmartCardReaderOfKinds(unsigned kinds, std::wstring& readerN
     return nullptr;
 }
 
-SmartCardReader OpenSmartCardReaderOfKinds(unsigned kinds, std::wstring& readerName)
+SmartCardReader OpenSmartCardReaderOfKinds(ReaderKind kinds, std::wstring& readerName)
 {
     return OpenSmartCardReaderOfKinds(kinds, readerName, SystemSmartCardReaders());
 }

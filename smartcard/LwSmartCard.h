@@ -15,10 +15,11 @@ constexpr std::uint32_t kProtocolDirect = 0; // the reader itself, no card neede
 constexpr std::uint32_t kProtocolT0 = 0x10000;
 constexpr std::uint32_t kProtocolT1 = 0x20000;
 
-// ReaderKind bits.
-constexpr unsigned kReaderPcsc = 1;
-constexpr unsigned kReaderUsb = 2;
-constexpr unsigned kReaderSerial = 4;
+// A mask of reader kinds.
+using ReaderKind = unsigned;
+constexpr ReaderKind kReaderPcsc = 1;
+constexpr ReaderKind kReaderUsb = 2;
+constexpr ReaderKind kReaderSerial = 4;
 
 // Reader names as the readers report them and the factory accepts them.
 constexpr const wchar_t* kPcscNamePrefix = L"pcsc:";
@@ -97,9 +98,9 @@ SmartCardReaderMakers SystemSmartCardReaders();
 // PC/SC readers) and returns the first reader that opens, or null. A non-empty
 // readerName restricts each kind to the reader of that name; on success it
 // becomes the name of the reader opened.
-SmartCardReader OpenSmartCardReaderOfKinds(unsigned kinds, std::wstring& readerName,
+SmartCardReader OpenSmartCardReaderOfKinds(ReaderKind kinds, std::wstring& readerName,
                                            const SmartCardReaderMakers& makers);
-SmartCardReader OpenSmartCardReaderOfKinds(unsigned kinds, std::wstring& readerName);
+SmartCardReader OpenSmartCardReaderOfKinds(ReaderKind kinds, std::wstring& readerName);
 // Any USB or PC/SC reader: what the games ask for.
 SmartCardReader OpenSmartCardReader();
 
