@@ -9,14 +9,36 @@ One TCP port per game: the word 56000 + game index with its two bytes
 swapped (War, index 18, is port 53978). The protocol carries the password in
 plain text; this server keeps it in memory only and never writes it out.
 
-Tests drive it through its control port (--control): one JSON object per
-line each way (see Control below). Python 3 standard library only.
+Tests drive it through its control port (--control PORT on 127.0.0.1, 0
+picks a free one; it prints "READY control=<port>" once everything listens):
+one JSON object per line each way, answered in order, {"ok": false,
+"error": ...} for a bad one. "timeout" (seconds, at most 60) lets a request
+wait; the requests behind it wait too.
+
+    {"cmd": "state"}                      tables, seats, hosts, logins per port
+    {"cmd": "log", "conn": N?}            every frame in and out, in order
+                                          (a login's passwords as SHA-256 digests)
+    {"cmd": "seed", "seed": S, "game": G?, "table": T?}   fixes the seed
+    {"cmd": "raw", "conn": N, "hex": ...} bytes to a socket connection, one write
+    {"cmd": "drop", "conn": N}            closes a connection
+    {"cmd": "down"}                       message 14 to everyone, then exit
+    {"cmd": "wait", "game": G, "connections": K, "timeout": S}
+                                          until K socket connections: their ids
+  Virtual persons, connections the server treats like sockets:
+    {"cmd": "open", "game": G}            a new one: {"conn": N}
+    {"cmd": "login", "conn": N, "name", "password", "new_name"?, "new_password"?}
+    {"cmd": "take" | "leave", "conn": N, "table", "seat", "computer"?, "name"?}
+    {"cmd": "send", "conn": N, "type": T, "hex": payload}   or "bytes": a raw stream
+    {"cmd": "read", "conn": N, "count": K?, "timeout": S?}  the frames it got since
+                                          the last read, each with its fields decoded
+    {"cmd": "close", "conn": N}
+
+Python 3 standard library only.
 """
 
 import argparse
 import hashlib
 import json
-import os
 import random
 import selectors
 import signal
@@ -955,7 +977,10 @@ def parse_args(argv):
 
 def main(argv=None):
     args = parse_args(argv)
-    server = Server(args)
+    try:
+        server = Server(args)
+    except (OSError, ValueError, KeyError, TypeError, AttributeError) as e:
+        raise SystemExit(f"gameserver: cannot read the accounts file {args.accounts}: {e!r}")
     server.bind(args.games)
     for number in (signal.SIGTERM, signal.SIGINT):
         signal.signal(number, server.on_signal)

@@ -292,6 +292,15 @@ class Listening(unittest.TestCase):
         self.assertIn("7", run.stderr.decode())
         run = subprocess.run([sys.executable, SERVER, "--seed", "0"], capture_output=True, timeout=10)
         self.assertNotEqual(run.returncode, 0)
+        with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as bad:
+            bad.write('{"accounts": [{"login": "Alice"}]}')
+        try:
+            run = subprocess.run([sys.executable, SERVER, "--accounts", bad.name], capture_output=True, timeout=10)
+            self.assertNotEqual(run.returncode, 0)
+            self.assertIn("accounts file", run.stderr.decode())
+            self.assertNotIn("Traceback", run.stderr.decode())
+        finally:
+            os.unlink(bad.name)
 
 
 class Framing(ServerCase):

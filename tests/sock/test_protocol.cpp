@@ -202,7 +202,7 @@ TEST_CASE("Server answers: each parser takes only its own length")
         {"code 5 with bytes behind", {5, 0, 0, 0, 9, 9, 9, 9}, true, 5, 0},
     };
     for (const Case& c : logins) {
-        CAPTURE(c.what);
+        INFO(c.what);
         LoginResult result;
         CHECK(ParseLoginResult(c.payload.data(), c.payload.size(), result) == c.taken);
         if (c.taken) {
@@ -308,7 +308,7 @@ TEST_CASE("Table list: read to the closing 0, the payload's end or the first ent
         cases.push_back({"an empty name, no closing 0", p, {{4, 3, L""}}});
     }
     for (const Case& c : cases) {
-        CAPTURE(c.what);
+        INFO(c.what);
         const std::vector<Seen> seen = ReadList(c.payload);
         REQUIRE(seen.size() == c.seen.size());
         for (std::size_t i = 0; i < seen.size(); ++i) {

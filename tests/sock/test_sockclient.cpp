@@ -114,7 +114,7 @@ TEST_CASE("Frames are cut out of the bytes however they arrive")
         {"a wrong marker", {Frame(13, 16, 0xE255A088)}, {{}}, true},
     };
     for (const Case& c : cases) {
-        CAPTURE(c.what);
+        INFO(c.what);
         Link link;
         for (std::size_t i = 0; i < c.writes.size(); ++i) {
             CAPTURE(i);

@@ -1,6 +1,8 @@
 // The socket client's waits have ends: a connect that the peer never
 // completes, and sends to a peer that never reads, fail within their bound
-// instead of hanging the thread that called them.
+// instead of hanging the thread that called them. They wait out those
+// bounds, so they start early.
+// ctest: COST 90
 #include <doctest/doctest.h>
 
 #include "sock/LoopbackPeer.h"
