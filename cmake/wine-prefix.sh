@@ -1,15 +1,24 @@
 #!/bin/sh
 # Makes a quiet 32-bit Wine prefix for tests, once: no Mono or Gecko
-# prompts, no window-manager waits on close, no crash dialog.
+# prompts, no window-manager waits on close, no crash dialog. It also keeps
+# a snapshot of the registry and the users' folders as they are before any
+# test ran (.vantrel-clean), from which wine-sandbox.sh makes sandboxes.
 set -u
 prefix=$1
-[ -f "$prefix/.vantrel-ready" ] && exit 0
+ready="$prefix/.vantrel-ready"
+[ -f "$ready" ] && [ -d "$prefix/.vantrel-clean" ] && exit 0
 mkdir -p "$(dirname "$prefix")"
 (
     flock 9
-    [ -f "$prefix/.vantrel-ready" ] && exit 0
+    [ -f "$ready" ] && [ -d "$prefix/.vantrel-clean" ] && exit 0
     export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+    # A prefix made before the snapshot existed holds what tests wrote: anew.
+    if [ -e "$prefix" ]; then
+        wineserver -k >/dev/null 2>&1 </dev/null
+        wineserver -w >/dev/null 2>&1 </dev/null
+        rm -rf "$prefix"
+    fi
     wineboot -i >/dev/null 2>&1 </dev/null || { echo "wineboot failed" >&2; exit 1; }
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 </dev/null
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
@@ -17,5 +26,13 @@ mkdir -p "$(dirname "$prefix")"
         [ -f "$f" ] && ln -sf "$f" "$prefix/drive_c/windows/Fonts/"
     done
     wineserver -w
-    touch "$prefix/.vantrel-ready"
+    clean="$prefix/.vantrel-clean"
+    mkdir -p "$clean/drive_c"
+    for entry in "$prefix"/*.reg "$prefix/.update-timestamp" "$prefix/dosdevices"; do
+        [ -e "$entry" ] && cp -a "$entry" "$clean/"
+    done
+    for entry in "$prefix/drive_c"/*; do
+        [ "$(basename "$entry")" = windows ] || cp -a "$entry" "$clean/drive_c/"
+    done
+    touch "$ready"
 ) 9>"$prefix.lock"
