@@ -8,26 +8,18 @@ namespace LwLibrary {
 
 static_assert(sizeof(TTTOOLINFOW) == 48, "the tool record the tooltip control expects");
 
-namespace {
-
-constexpr UINT_PTR kWaitingSubclass = 0x4C77;
-
-} // namespace
-
 struct LwToolTip::Impl {
     LwWindowHandle window;
     HWND owner = nullptr;
     HINSTANCE instance = nullptr;
-    bool waiting = false; // for the first mouse move over the owner
+    bool tried = false; // the control was asked for (made or not)
 
     bool MakeControl();
-    void StopWaiting();
-    static LRESULT CALLBACK WaitProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                     DWORD_PTR data);
 };
 
 bool LwToolTip::Impl::MakeControl()
 {
+    tried = true;
     INITCOMMONCONTROLSEX init{sizeof(init), ICC_BAR_CLASSES};
     InitCommonControlsEx(&init);
     window.Reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
@@ -38,7 +30,6 @@ bool LwToolTip::Impl::MakeControl()
     ::SetWindowPos(window.Get(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     TTTOOLINFOW tool{};
     tool.cbSize = sizeof(tool);
-    tool.uFlags = TTF_SUBCLASS;
     tool.hwnd = owner;
     tool.uId = 0;
     if (!::GetClientRect(owner, &tool.rect))
@@ -46,32 +37,6 @@ bool LwToolTip::Impl::MakeControl()
     tool.hinst = instance;
     tool.lpszText = LPSTR_TEXTCALLBACKW;
     return SendMessageW(window.Get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool)) != FALSE;
-}
-
-void LwToolTip::Impl::StopWaiting()
-{
-    if (waiting && owner)
-        RemoveWindowSubclass(owner, WaitProc, kWaitingSubclass);
-    waiting = false;
-}
-
-LRESULT CALLBACK LwToolTip::Impl::WaitProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                           DWORD_PTR data)
-{
-    auto* impl = reinterpret_cast<Impl*>(data);
-    if (message == WM_NCDESTROY) {
-        impl->StopWaiting();
-    } else if (message == WM_MOUSEMOVE) {
-        impl->StopWaiting();
-        if (impl->MakeControl()) {
-            // The control subclasses the owner only now: hand it this move.
-            MSG move{window, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {}};
-            const DWORD position = GetMessagePos();
-            move.pt = POINT{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
-            SendMessageW(impl->window.Get(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
-        }
-    }
-    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 LwToolTip::LwToolTip() : impl_(std::make_unique<Impl>()) {}
@@ -88,10 +53,25 @@ bool LwToolTip::Create(HWND owner, HINSTANCE instance)
         return false;
     impl_->owner = owner;
     impl_->instance = instance;
-    impl_->waiting = SetWindowSubclass(owner, Impl::WaitProc, kWaitingSubclass, reinterpret_cast<DWORD_PTR>(impl_.get()));
-    if (!impl_->waiting) // no way to wait: the control at once
-        return impl_->MakeControl();
+    impl_->tried = false;
     return true;
+}
+
+void LwToolTip::RelayEvent(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const bool mouse = message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN || message == WM_LBUTTONUP ||
+                       message == WM_RBUTTONDOWN || message == WM_RBUTTONUP || message == WM_MBUTTONDOWN ||
+                       message == WM_MBUTTONUP;
+    if (!mouse || !impl_->owner)
+        return;
+    if (!impl_->window) {
+        if (message != WM_MOUSEMOVE || impl_->tried || !impl_->MakeControl())
+            return;
+    }
+    MSG relayed{impl_->owner, message, wParam, lParam, static_cast<DWORD>(GetMessageTime()), {}};
+    const DWORD position = GetMessagePos();
+    relayed.pt = POINT{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+    SendMessageW(impl_->window.Get(), TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
 }
 
 void LwToolTip::UpdateRect()
@@ -117,7 +97,6 @@ void LwToolTip::UpdateRect()
 
 void LwToolTip::Destroy()
 {
-    impl_->StopWaiting();
     impl_->owner = nullptr;
     impl_->window.Reset();
 }

@@ -162,6 +162,11 @@ TEST_CASE("A tooltip is made at the first mouse move, covers its owner's client 
     TestWindow owner(300, 200);
     LwToolTip tip;
     REQUIRE(tip.Create(owner.Get(), GetModuleHandleW(nullptr)));
+    // The owner hands its messages on, as a hand or a label does.
+    owner.SetHandler([&](HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
+        tip.RelayEvent(message, wParam, lParam);
+        return false;
+    });
     auto toolRect = [&] {
         TTTOOLINFOW tool{};
         tool.cbSize = sizeof(tool);
@@ -183,11 +188,13 @@ TEST_CASE("A tooltip is made at the first mouse move, covers its owner's client 
     CHECK(tip.GetHwnd() == nullptr);
     resize(320, 210);
     tip.UpdateRect();
+    SendMessageW(owner.Get(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5)); // a button alone makes nothing
     CHECK(tip.GetHwnd() == nullptr);
     MouseMove(owner.Get(), 10, 10);
     REQUIRE(tip.GetHwnd() != nullptr);
     CHECK(ClassName(tip.GetHwnd()) == TOOLTIPS_CLASSW);
     CHECK(GetWindow(tip.GetHwnd(), GW_OWNER) == owner.Get());
+    CHECK(SendMessageW(tip.GetHwnd(), TTM_GETTOOLCOUNT, 0, 0) == 1);
     CHECK(toolRect().right == 320);
     CHECK(toolRect().bottom == 210);
     const HWND control = tip.GetHwnd();
@@ -205,32 +212,22 @@ TEST_CASE("A tooltip is made at the first mouse move, covers its owner's client 
     tip.UpdateRect(); // nothing left to update
 }
 
-TEST_CASE("A tooltip whose owner goes, or that goes first, is never made")
+TEST_CASE("A tooltip that goes before the pointer came is never made")
 {
-    SUBCASE("destroyed before the pointer came")
+    SUBCASE("destroyed")
     {
         TestWindow owner(300, 200);
         LwToolTip tip;
         REQUIRE(tip.Create(owner.Get(), GetModuleHandleW(nullptr)));
         tip.Destroy();
-        MouseMove(owner.Get(), 10, 10);
+        tip.RelayEvent(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
         CHECK(tip.GetHwnd() == nullptr);
-    }
-    SUBCASE("its owner destroyed before the pointer came")
-    {
-        LwToolTip tip;
-        {
-            TestWindow owner(300, 200);
-            REQUIRE(tip.Create(owner.Get(), GetModuleHandleW(nullptr)));
-        }
-        CHECK(tip.GetHwnd() == nullptr);
-        tip.UpdateRect();
-        tip.Destroy();
     }
     SUBCASE("no owner")
     {
         LwToolTip tip;
         CHECK_FALSE(tip.Create(nullptr, GetModuleHandleW(nullptr)));
+        tip.RelayEvent(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
         CHECK(tip.GetHwnd() == nullptr);
     }
 }
