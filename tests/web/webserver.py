@@ -5,8 +5,8 @@ test paths that misbehave on purpose.
     webserver.py [--root DIR] [--port N] [--log FILE] [--max-seconds S]
 
 It prints "READY port=<n>" once it listens (port 0, the default, takes a
-free one), writes one line per request to the log ("GET /raw/path", flushed
-at once), and ends by itself after --max-seconds (default 300) or on SIGTERM
+free one), writes one line per request ("GET /raw/path", flushed at once) to
+the log and to its standard output, and ends by itself after --max-seconds (default 300) or on SIGTERM
 or SIGINT. Nothing but the loopback address is ever bound.
 
 Test paths (N, M: byte counts; bodies are the bytes of body(seed, N) below,
@@ -36,7 +36,6 @@ import os
 import random
 import signal
 import socketserver
-import sys
 import threading
 import time
 import urllib.parse
@@ -63,9 +62,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def log_request_line(self):
+        line = f'{self.command} {self.path}'
         with self.server.log_lock:
-            self.server.log.write(f'{self.command} {self.path}\n')
-            self.server.log.flush()
+            if self.server.log:
+                self.server.log.write(line + '\n')
+                self.server.log.flush()
+            print(line, flush=True)
 
     def send_plain(self, code, data, extra=()):
         self.send_response(code)
@@ -197,13 +199,13 @@ def main():
     parser.add_argument('--root', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), 'files'),
                         help='folder served (default: files/ beside this script)')
     parser.add_argument('--port', type=int, default=0, help='port, 0 for a free one')
-    parser.add_argument('--log', help='request log (default: standard error)')
+    parser.add_argument('--log', help='request log, emptied at the start (requests go to standard output too)')
     parser.add_argument('--max-seconds', type=float, default=300.0, help='ends by itself after this')
     args = parser.parse_args()
 
     server = Server(('127.0.0.1', args.port), Handler)
     server.root = os.path.realpath(args.root)
-    server.log = open(args.log, 'a', encoding='utf-8') if args.log else sys.stderr
+    server.log = open(args.log, 'w', encoding='utf-8') if args.log else None
     server.log_lock = threading.Lock()
     server.stopping = threading.Event()
 
@@ -224,7 +226,7 @@ def main():
         server.stopping.set()
         timer.cancel()
         server.server_close()
-        if server.log is not sys.stderr:
+        if server.log:
             server.log.close()
 
 
