@@ -100,7 +100,12 @@ LwProgressEnd LwProgressDialog::Run(const wchar_t* text, WorkerProcedure worker,
                                     CancelCallback cancel)
 {
     State& s = *state_;
-    if (s.workerRunning.load() && s.thread && s.endSent)
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        ended = s.endSent;
+    }
+    if (s.workerRunning.load() && s.thread && ended)
         WaitForSingleObject(s.thread.Get(), kWorkerExitWaitMs);
     if (s.workerRunning.load()) {
         s.lastError = ERROR_BUSY;

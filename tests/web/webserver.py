@@ -4,9 +4,9 @@ test paths that misbehave on purpose.
 
     webserver.py [--root DIR] [--port N] [--log FILE] [--max-seconds S]
 
-It prints "READY port=<n>" once it listens (port 0, the default, takes a
-free one), writes one line per request ("GET /raw/path", flushed at once) to
-the log and to its standard output, and ends by itself after --max-seconds (default 300) or on SIGTERM
+It prints "READY port=<n> log=<path>" once it listens (port 0, the default,
+takes a free one), writes one line per request ("GET /raw/path", flushed at
+once) to the log and to its standard output, and ends by itself after --max-seconds (default 300) or on SIGTERM
 or SIGINT. Nothing but the loopback address is ever bound.
 
 Test paths (N, M: byte counts; bodies are the bytes of body(seed, N) below,
@@ -35,6 +35,7 @@ import http.server
 import os
 import random
 import signal
+import tempfile
 import socketserver
 import threading
 import time
@@ -64,9 +65,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_request_line(self):
         line = f'{self.command} {self.path}'
         with self.server.log_lock:
-            if self.server.log:
-                self.server.log.write(line + '\n')
-                self.server.log.flush()
+            self.server.log.write(line + '\n')
+            self.server.log.flush()
             print(line, flush=True)
 
     def send_plain(self, code, data, extra=()):
@@ -199,13 +199,21 @@ def main():
     parser.add_argument('--root', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), 'files'),
                         help='folder served (default: files/ beside this script)')
     parser.add_argument('--port', type=int, default=0, help='port, 0 for a free one')
-    parser.add_argument('--log', help='request log, emptied at the start (requests go to standard output too)')
+    parser.add_argument('--log', help='request log, emptied at the start (default: a temporary file '
+                        'removed at the end)')
     parser.add_argument('--max-seconds', type=float, default=300.0, help='ends by itself after this')
     args = parser.parse_args()
 
     server = Server(('127.0.0.1', args.port), Handler)
     server.root = os.path.realpath(args.root)
-    server.log = open(args.log, 'w', encoding='utf-8') if args.log else None
+    # Without --log, a file of its own that goes with the server.
+    if args.log:
+        log_path, own_log = os.path.abspath(args.log), False
+    else:
+        handle, log_path = tempfile.mkstemp(prefix='vantrel-web-', suffix='.log')
+        os.close(handle)
+        own_log = True
+    server.log = open(log_path, 'w', encoding='utf-8')
     server.log_lock = threading.Lock()
     server.stopping = threading.Event()
 
@@ -219,15 +227,16 @@ def main():
     timer.daemon = True
     timer.start()
 
-    print(f'READY port={server.server_address[1]}', flush=True)
+    print(f'READY port={server.server_address[1]} log={log_path}', flush=True)
     try:
         server.serve_forever(poll_interval=0.2)
     finally:
         server.stopping.set()
         timer.cancel()
         server.server_close()
-        if server.log:
-            server.log.close()
+        server.log.close()
+        if own_log:
+            os.unlink(log_path)
 
 
 if __name__ == '__main__':

@@ -1,6 +1,6 @@
 // The web server that the runner started for this test (tests/web/webserver.py):
-// its port and request log come on the test's command line as
-// "--web-port=<n>" and "--web-log=<Linux path>".
+// the runner hands over what its READY line names, as one argument
+// "--web=port=<n> log=<Linux path of its request log>".
 #pragma once
 
 #include <windows.h>
@@ -13,12 +13,13 @@
 
 namespace XferTest {
 
-inline std::wstring CommandLineValue(const wchar_t* name)
+// The value of "--web=" on the command line; "" without one.
+inline std::wstring WebArgument()
 {
     int count = 0;
     wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
     std::wstring value;
-    const std::wstring prefix = std::wstring(name) + L"=";
+    const std::wstring prefix = L"--web=";
     for (int i = 1; args && i < count; ++i) {
         const std::wstring arg = args[i];
         if (arg.compare(0, prefix.size(), prefix) == 0)
@@ -30,7 +31,8 @@ inline std::wstring CommandLineValue(const wchar_t* name)
 
 inline int WebPort()
 {
-    return _wtoi(CommandLineValue(L"--web-port").c_str());
+    const std::wstring web = WebArgument();
+    return web.compare(0, 5, L"port=") == 0 ? _wtoi(web.c_str() + 5) : 0;
 }
 
 // "http://127.0.0.1:<port>" followed by `path`.
@@ -42,8 +44,9 @@ inline std::wstring WebUrl(const std::wstring& path = L"/")
 // The request lines the server logged ("GET /raw/path"), oldest first.
 inline std::vector<std::string> RequestLog()
 {
-    std::wstring linux = CommandLineValue(L"--web-log");
-    std::wstring path = L"Z:" + linux;
+    const std::wstring web = WebArgument();
+    const std::size_t at = web.find(L" log=");
+    std::wstring path = L"Z:" + (at == std::wstring::npos ? std::wstring() : web.substr(at + 5));
     for (auto& c : path)
         if (c == L'/')
             c = L'\\';
