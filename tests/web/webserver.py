@@ -102,9 +102,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             for i in range(0, len(pairs) - 1, 2):
                 query.setdefault(pairs[i], [pairs[i + 1]])
 
-        def number(name, default):
+        def number(name, default, kind=int):
             try:
-                return int(query.get(name, [default])[0])
+                return kind(query.get(name, [default])[0])
             except ValueError:
                 return default
 
@@ -166,7 +166,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_plain(200, data, extra)
             elif path == '/test/stall':
                 self.close_connection = True
-                self.server.stopping.wait(max(0, min(number('seconds', STALL_LIMIT), STALL_LIMIT)))
+                self.server.stopping.wait(max(0, min(number('seconds', STALL_LIMIT, float), STALL_LIMIT)))
             elif path.startswith('/echo/'):
                 self.send_plain(200, urllib.parse.unquote_to_bytes(path[len('/echo/'):]))
             else:

@@ -248,8 +248,8 @@ TEST_CASE("Cancel during a response that never comes ends the dialog within 5 s;
     HANDLE destroyed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     auto job = std::make_shared<Job>(table.app, WebUrl());
     job->destroyed = destroyed;
-    // The server holds the request 7 s, far longer than the cancel wait.
-    job->xfer.SetRequestPath(L"test/stall/seconds/7", target.c_str());
+    // The server holds the request 6.5 s, longer than the cancel wait.
+    job->xfer.SetRequestPath(L"test/stall/seconds/6.5", target.c_str());
 
     ProgressWatch watch;
     g_cancelledAt = 0;
