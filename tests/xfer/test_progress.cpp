@@ -1,7 +1,7 @@
 // The progress dialog around real downloads: the bar's stages, Cancel in the
 // read loop and during a response that never comes, workers that fail or
 // cannot start, and the dialog as the user sees it.
-// ctest: DISABLED TRUE
+// ctest: SERVER web
 // ctest: RESOURCE_LOCK desktop
 // ctest: TIMEOUT 120
 #include "online/LwProgressDialog.h"

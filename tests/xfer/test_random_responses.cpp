@@ -1,7 +1,7 @@
 // Random bodies, framings, headers and lengths from the web server: every
 // download ends with exactly the bytes the response carried or with a
 // failure that left the old target, and none takes longer than its bound.
-// ctest: DISABLED TRUE
+// ctest: SERVER web
 // ctest: TIMEOUT 120
 #include "online/LwXfer.h"
 

@@ -1,6 +1,6 @@
 // Downloads against the test web server: exact bytes, failures that keep the
 // old target, the URL that reaches the server and one GET per download.
-// ctest: DISABLED TRUE
+// ctest: SERVER web
 // ctest: TIMEOUT 120
 #include "online/LwXfer.h"
 
