@@ -12,8 +12,6 @@
 #include <deque>
 #include <string>
 
-using MoveBuffer = std::array<std::uint8_t, kMoveBufferBytes>;
-
 class Player : public BaseHand {
 public:
     Player(const CardRenderer* renderer, LwLibrary::LwAppWindows* app, void* callbackContext);

@@ -831,7 +831,8 @@ bool LoadText(War& w, const std::wstring& text)
 {
     LwXml reader;
     reader.LoadText(text.c_str(), text.size());
-    return w.LoadXml(reader);
+    // As the restore takes it: read, then within the rules.
+    return w.LoadXml(reader) && w.IsReachable();
 }
 
 // Plays a seeded game until a war is being fought and some of its cards are down.
@@ -981,6 +982,12 @@ TEST_CASE("A saved game the rules cannot reach is refused")
         {"more owed than a war asks", needs(L"5"), false},
         {"any number owed", needs(L"4000000"), false},
         {"a card in two places", twice, false},
+        {"a card left out of seat 1's stack", [&] {
+             std::wstring text = good;
+             const std::size_t card = text.find(L"<CARD>", text.find(L"<PLAYER>", text.find(L"<PLAYERINDEX>1")));
+             return text.erase(card, text.find(L"</CARD>\r\n", card) + 9 - card);
+         }(),
+         false},
     };
     for (const Case& c : cases) {
         CAPTURE(c.name);

@@ -566,7 +566,6 @@ TEST_CASE("A game saved at a tick chosen by the seed ends as the uninterrupted g
         CHECK(Details(resumed) == before);
         CHECK(resumed.Seat(c.position).visible);
         CHECK(resumed.trumpHand->visible);
-        resumed.CollectTaken(resumedDriver.AllCards());
         resumed.handsStarted = 1; // its hand is checked as any other
         resumedDriver.CheckNow();
         CHECK_MESSAGE(resumedDriver.Problems().empty(), resumedDriver.Report());
@@ -605,16 +604,21 @@ TEST_CASE("The WHIST element: each seat's played card, what it led and trumps, a
     CHECK(text.find(L"</HAND>\r\n<FIRSTSUIT>") != std::wstring::npos);
     CHECK(text.find(L"<INDEX>3</INDEX>") != std::wstring::npos);
     CHECK(text.find(L"</CURRENT>\r\n<TRUMP>\r\n<HAND>") != std::wstring::npos);
+    // The cards of the closed trick, which the restore must find somewhere.
+    CHECK(text.find(L"</TRUMP>\r\n<TAKEN>\r\n<HAND>") != std::wstring::npos);
     REQUIRE(text.size() > 20);
-    CHECK(text.substr(text.size() - 20) == L"</TRUMP>\r\n</WHIST>\r\n");
+    CHECK(text.substr(text.size() - 20) == L"</TAKEN>\r\n</WHIST>\r\n");
 
     // Read back into a fresh game: the same table, hand for hand.
     Table fresh(0);
     LwXml reader;
     reader.LoadText(text.c_str(), text.size());
     REQUIRE(fresh->LoadXml(reader));
+    CHECK(fresh->IsReachable());
     fresh->SetPosition(fresh->POSITION);
     CHECK(Details(*fresh) == Details(*t));
+    CHECK(SortedIds(*fresh->taken) == SortedIds(*t->taken));
+    CHECK(fresh->taken->Count() == 4);
     CHECK(fresh->POSITION == 2);
     CHECK(fresh->Seat(3).ShowsTricks()); // the left seat of seat 2
 }
@@ -625,7 +629,9 @@ TEST_CASE("A damaged WHIST element fails the restore, is kept aside and leaves a
     AutoAnswer answers;
     GameDriver driver(*source, TestWhist::PileList(), &answers);
     source->StartOnlineGame(65, true);
-    REQUIRE(driver.RunUntil([&](CardGame&) { return source->tracker.playedCount == 2; }, kGameTicks));
+    // In the second trick: the first one's cards are taken.
+    REQUIRE(driver.RunUntil([&](CardGame&) { return source->tricksClosed == 1 && source->tracker.playedCount == 2; },
+                            kGameTicks));
     const std::wstring good = SavedText(*source);
     // A card of the seat to play next (it has none on the table yet), written
     // once more as its played card.
@@ -641,6 +647,13 @@ TEST_CASE("A damaged WHIST element fails the restore, is kept aside and leaves a
         const std::size_t at = text.find(from);
         REQUIRE(at != std::wstring::npos);
         return text.replace(at, from.size(), to);
+    };
+    // The first CARD element after `anchor` left out.
+    auto dropCard = [](std::wstring text, const std::wstring& anchor) {
+        const std::size_t from = text.find(L"<CARD>", text.find(anchor));
+        REQUIRE(from != std::wstring::npos);
+        const std::size_t to = text.find(L"</CARD>\r\n", from) + 9;
+        return text.erase(from, to - from);
     };
     const std::wstring nextIndex =
         next == 0 ? std::wstring(L"<INDEX/>") : L"<INDEX>" + std::to_wstring(next) + L"</INDEX>";
@@ -664,6 +677,13 @@ TEST_CASE("A damaged WHIST element fails the restore, is kept aside and leaves a
          false},
         {"two trump cards", replaceFirst(good, L"<TRUMP>\r\n<HAND>\r\n<CARDS>\r\n",
                                          L"<TRUMP>\r\n<HAND>\r\n<CARDS>\r\n" + dealtCard),
+         false},
+        // Every card of the deck in exactly one place.
+        {"a card left out of a seat's hand", dropCard(good, L"<PLAYERINDEX>2</PLAYERINDEX>"), false},
+        {"a taken card left out", dropCard(good, L"<TAKEN>"), false},
+        {"no taken cards", replaceFirst(good, L"<TAKEN>", L"<TAKEX>"), false},
+        {"a card in a seat's hand also taken",
+         replaceFirst(good, L"<TAKEN>\r\n<HAND>\r\n<CARDS>\r\n", L"<TAKEN>\r\n<HAND>\r\n<CARDS>\r\n" + dealtCard),
          false},
     };
     for (const Case& c : cases) {
