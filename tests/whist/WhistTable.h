@@ -170,8 +170,9 @@ inline TestSupport::AutoAnswer::Choice NoNewGame()
 
 // What two clients of one table must agree on. Each client keeps a
 // partnership's tricks on its own seat of that partnership, so tricks are
-// compared by partnership.
-inline std::string Snapshot(TestWhist& g)
+// compared by partnership. The hands of the seats `inOrder` (the computer
+// players') are listed in their order as well.
+inline std::string Snapshot(TestWhist& g, const std::vector<unsigned>& inOrder = {})
 {
     std::ostringstream out;
     out << "state " << g.STATUS << " turn " << g.TURN << " dealer " << g.DEALER << " deal " << g.GAME;
@@ -181,6 +182,8 @@ inline std::string Snapshot(TestWhist& g)
     }
     out << " | tricks " << g.PartnershipTricks(0) << "/" << g.PartnershipTricks(1) << " | trump ["
         << TestSupport::SortedIds(*g.trumpHand) << "]";
+    for (unsigned seat : inOrder)
+        out << " | order " << seat << " [" << TestSupport::OrderedIds(g.Seat(seat)) << "]";
     return out.str();
 }
 

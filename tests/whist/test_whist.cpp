@@ -390,11 +390,13 @@ namespace {
 // Host at seat 0 and guest at seat 1 are people, seats 2 and 3 computer
 // players on both sides; each side sees the other's seat as a remote person.
 struct Twin {
-    explicit Twin(unsigned seed)
+    explicit Twin(unsigned seed, unsigned hostSort = 0, unsigned guestSort = 0)
         : host(0), guest(1), hostDriver(*host, TestWhist::PileList(), &answers),
           guestDriver(*guest, TestWhist::PileList(), &answers)
     {
         answers.SetChoice(NoNewGame());
+        host->SetSortOrder(hostSort);
+        guest->SetSortOrder(guestSort);
         host->SetConnection(&hostLink);
         guest->SetConnection(&guestLink);
         host->SetPlayer(1, L"Guest", false);
@@ -405,8 +407,8 @@ struct Twin {
         guestDriver.SetMirroredSeats({0});
         host->StartOnlineGame(seed, true);
         guest->StartOnlineGame(seed, false);
-        Note(hostTrace, Snapshot(*host));
-        Note(guestTrace, Snapshot(*guest));
+        Note(hostTrace, Snapshot(*host, {2, 3}));
+        Note(guestTrace, Snapshot(*guest, {2, 3}));
     }
 
     // Both sides tick, each one's frames reach the other, and the states
@@ -416,8 +418,8 @@ struct Twin {
         const bool ok = hostDriver.Step() && guestDriver.Step();
         hostLink.DeliverTo(*guest);
         guestLink.DeliverTo(*host);
-        Note(hostTrace, Snapshot(*host));
-        Note(guestTrace, Snapshot(*guest));
+        Note(hostTrace, Snapshot(*host, {2, 3}));
+        Note(guestTrace, Snapshot(*guest, {2, 3}));
         const std::size_t common = std::min(hostTrace.size(), guestTrace.size());
         for (std::size_t i = compared; i < common; ++i) {
             if (hostTrace[i] != guestTrace[i]) {
@@ -474,6 +476,118 @@ TEST_CASE("Twins: two games at one online table stay in lockstep to the end")
     };
     CHECK(moves(t.hostLink) == 8 * 13);
     CHECK(moves(t.guestLink) == 8 * 13);
+}
+
+TEST_CASE("A queued card against the follow-suit rule: dropped when made here, out of step when received")
+{
+    // The seat to play follows a lead and holds the led suit and another.
+    auto canRevoke = [](TestWhist& g, unsigned seat) {
+        if (g.STATUS != kStatePlaying || g.TURN != seat || g.tracker.playedCount == 0 || g.DELAY > 0)
+            return false;
+        const std::uint32_t led = g.tracker.leadCard->suit;
+        return g.Seat(seat).CountSuit(led) > 0 && g.Seat(seat).CountSuit(led) < g.Seat(seat).Count();
+    };
+    struct Case {
+        const char* name;
+        bool online;
+        bool received; // from the remote person in seat 1; else the user's own, seat 0
+        bool revoke;
+    };
+    const Case cases[] = {
+        {"offline, the user's revoke", false, false, true},
+        {"online, the user's revoke (sent already)", true, false, true},
+        {"online, a revoke received", true, true, true},
+        {"online, a card received that follows suit", true, true, false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        const unsigned seat = c.received ? 1 : 0;
+        std::unique_ptr<Table> t;
+        FakeConnection link;
+        AutoAnswer answers;
+        answers.SetChoice(NoNewGame());
+        std::unique_ptr<GameDriver> driver;
+        // A seed whose deal brings the seat to follow with a choice before it leads.
+        for (unsigned seed = 1; seed < 60; ++seed) {
+            t = std::make_unique<Table>(0);
+            if (c.online) {
+                (*t)->SetConnection(&link);
+                (*t)->SetPlayer(1, L"Remote", false);
+            }
+            driver = std::make_unique<GameDriver>(**t, TestWhist::PileList(), &answers);
+            driver->SetLocalPolicy(nullptr);
+            (*t)->StartOnlineGame(seed, true);
+            if (driver->RunUntil([&](CardGame&) { return canRevoke(**t, seat) || (*t)->TURN == 1; }, 200) &&
+                canRevoke(**t, seat))
+                break;
+            t.reset();
+        }
+        REQUIRE(t);
+        TestWhist& g = **t;
+        Player& player = g.Seat(seat);
+        const std::uint32_t led = g.tracker.leadCard->suit;
+        Card* card = nullptr;
+        for (const HandEntry& entry : player.Entries()) {
+            if ((entry.card->suit == led) != c.revoke)
+                card = entry.card;
+        }
+        REQUIRE(card);
+        const std::size_t sent = link.Sent().size();
+        if (c.received) {
+            MoveRecord record{};
+            record.cardId = card->id;
+            record.faceUp = 1;
+            record.seat = 1;
+            record.kind = kMovePlay;
+            std::vector<std::uint8_t> bytes(sizeof(record));
+            std::memcpy(bytes.data(), &record, sizeof(record));
+            DispatchFrame(g, kMsgMove, bytes);
+        } else {
+            g.SubmitPlay(0, card, true);
+            CHECK(link.Sent().size() == sent + (c.online ? 1 : 0));
+        }
+        answers.Forget();
+        answers.TopUp();
+        g.Tick();
+        CHECK((player.FindCardById(card->id) == card) == c.revoke);
+        g.Tick();
+        const bool outOfStep = c.received && c.revoke;
+        CHECK((g.STATUS == kStateIdle) == outOfStep);
+        CHECK(answers.Texts().size() == (outOfStep ? 1u : 0u));
+        if (c.revoke && !outOfStep) {
+            CHECK(player.MoveCount() == 0);
+            CHECK(g.TURN == seat); // asked again
+        }
+    }
+}
+
+TEST_CASE("Twins with other sort settings hold every hand but the users' in one order")
+{
+    struct Case {
+        unsigned hostSort, guestSort;
+        unsigned seed;
+    };
+    const Case cases[] = {{2, 1, 909}, {1, 0, 910}};
+    for (const Case& c : cases) {
+        CAPTURE(c.seed);
+        Twin t(c.seed, c.hostSort, c.guestSort);
+        bool done = false;
+        for (int tick = 0; tick < kGameTicks && !done; ++tick) {
+            if (!t.Step())
+                break;
+            done = t.host->GAME == 3 && t.guest->GAME == 3;
+        }
+        REQUIRE_MESSAGE(done, t.Report());
+        CHECK(t.hostTrace == t.guestTrace);
+        // Each user's own hand in his own order.
+        for (auto [game, order] : {std::pair<TestWhist*, unsigned>{t.host.game.get(), c.hostSort},
+                                   std::pair<TestWhist*, unsigned>{t.guest.game.get(), c.guestSort}}) {
+            Player& local = game->Seat(game->POSITION);
+            std::vector<std::uint32_t> ids = CardIds(local);
+            local.Sort(order);
+            CHECK(CardIds(local) == ids);
+        }
+    }
 }
 
 namespace {
