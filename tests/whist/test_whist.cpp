@@ -500,7 +500,7 @@ TEST_CASE("A queued card against the follow-suit rule: dropped when made here, o
         {"online, a card received that follows suit", true, true, false},
     };
     for (const Case& c : cases) {
-        CAPTURE(c.name);
+        CAPTURE(std::string(c.name));
         const unsigned seat = c.received ? 1 : 0;
         std::unique_ptr<Table> t;
         FakeConnection link;
@@ -515,7 +515,9 @@ TEST_CASE("A queued card against the follow-suit rule: dropped when made here, o
                 (*t)->SetPlayer(1, L"Remote", false);
             }
             driver = std::make_unique<GameDriver>(**t, TestWhist::PileList(), &answers);
-            driver->SetLocalPolicy(nullptr);
+            if (!c.received)
+                driver->SetLocalPolicy(nullptr); // the user's card is the test's
+
             (*t)->StartOnlineGame(seed, true);
             if (driver->RunUntil([&](CardGame&) { return canRevoke(**t, seat) || (*t)->TURN == 1; }, 200) &&
                 canRevoke(**t, seat))
