@@ -143,7 +143,9 @@ public:
     // a game that ends a hand early pops its records before it deals again.
     virtual void StartHand(bool newGame, bool fromNetwork);
     virtual void Deal(bool newGame);
-    // A seed of 0 offline keeps the generator as it is.
+    // A seed of 0 offline keeps the generator as it is. A game with an
+    // options block needs no override: the host sends it before the deal, a
+    // guest deals once it holds it.
     virtual void StartOnlineGame(unsigned seed, bool isHost);
     virtual void ResetGame();
     virtual void Pause();
@@ -155,7 +157,9 @@ public:
     virtual void CommitOptionsPage();
     virtual void OnCardClicked(Card* card);
     virtual void SetColours(const COLORREF* text, const COLORREF* back);
-    // An options frame; true when the options changed.
+    // An options frame; true when the options changed now. A block that
+    // comes during a game holds from the next deal. Games take a block
+    // through UseOptionsBlock, not by overriding this.
     virtual bool ApplyRemoteOptions(const std::uint8_t* block, std::size_t length);
     virtual void ShowOptionsPage(bool show, bool editable);
     virtual void ShowTable();
