@@ -212,9 +212,10 @@ void Comet::StartHand(bool newGame, bool fromNetwork)
         }
         UpdateLowestRanks(seat);
     }
-    Player& local = *seats[POSITION];
-    local.Sort(sortOrder);
-    local.TurnAllFaceUp();
+    // The computer player walks its hand in order: every program of a table
+    // must hold the other seats' cards in the same order.
+    SortHands();
+    seats[POSITION]->TurnAllFaceUp();
     STATUS = kStatePlaying;
     // Through SetTurn, so that a computer seat waits its delay before the
     // first card as before every other.
@@ -260,18 +261,18 @@ void Comet::UpdateLowestRanks(unsigned seat)
     }
 }
 
-bool Comet::IsLegalPlay(unsigned seat, const Card* card) const
+bool Comet::IsLegalPlay(unsigned seat, const Card& card) const
 {
     const Player* player = GetSeat(seat);
-    if (!card || !player || player->FindCardById(card->id) != card)
+    if (!player || player->FindCardById(card.id) != &card)
         return false;
     // The next card of the run, when the seat has it, is the only play;
     // when another seat has it, that seat is the one to play.
     if (const Card* next = FindNextInRun(seat))
-        return card == next;
+        return &card == next;
     if (NextTurn(seat) != seat)
         return false;
-    return CanPlayAfterStop(seat, *card);
+    return CanPlayAfterStop(seat, card);
 }
 
 unsigned Comet::NextTurn(unsigned player) const
@@ -303,7 +304,7 @@ void Comet::OnCardClicked(Card* card)
         local.ToggleRaised(card);
         return;
     }
-    if (!IsLegalPlay(POSITION, card)) {
+    if (!IsLegalPlay(POSITION, *card)) {
         ShowMessageById(kTextCardNotAllowed);
         return;
     }
@@ -317,14 +318,13 @@ void Comet::ApplyQueuedPlay(unsigned seat)
     Player* player = GetSeat(seat);
     if (!player || player->MoveCount() == 0)
         return;
-    const MoveRecord record = ReadRecord(player->FrontMove());
-    player->PopMove();
-    Card* card = record.kind == kMovePlay && record.seat == seat ? player->FindCardById(record.cardId) : nullptr;
-    // The rules are checked once more here: a record that came over the
-    // connection was made by another program.
-    if (!card || !IsLegalPlay(seat, card))
-        return;
-    PlayCard(seat, card);
+    // The framework checks the record against the rules and refuses it, or
+    // plays its card; a play's record then goes at once, as the next play
+    // after a stop is the same seat's.
+    const std::size_t queued = player->MoveCount();
+    CardGame::ApplyQueuedPlay(seat);
+    if (player->MoveCount() == queued)
+        player->PopMove();
 }
 
 void Comet::PlayCard(unsigned seat, Card* card)
@@ -414,7 +414,7 @@ bool Comet::LoadXml(LwXml& reader)
             if (!sawCardGame || !sawCurrent)
                 return false;
             RecomputeFromCards();
-            return IsReachable();
+            return true;
         }
         if (StrEqualsIgnoreCase(name, L"KINGLIST")) {
             inKingList = !end;
@@ -479,6 +479,12 @@ void Comet::RecomputeFromCards()
     kingList[kSuitNone] = 0;
 }
 
+void Comet::CardPlaces(std::vector<const BaseHand*>& places) const
+{
+    CardGame::CardPlaces(places);
+    places.push_back(currentPile.get());
+}
+
 bool Comet::IsReachable() const
 {
     // Saving is offered while a hand is played, during the pause after it
@@ -486,13 +492,18 @@ bool Comet::IsReachable() const
     const bool handOver = STATUS == kStateHandOver || STATUS == kStateGameOver;
     if (STATUS != kStatePlaying && !handOver)
         return false;
-    if (cardsPerDeal != kCardsPerSeat || deck->Count() != 0)
+    if (!CardGame::IsReachable() || cardsPerDeal != kCardsPerSeat || deck->Count() != 0)
         return false;
     if (STATUS == kStateGameOver ? GAME != 0 : GAME < 1 || GAME > kDealsPerGame)
         return false;
+    const unsigned longestDelay = STATUS == kStatePlaying   ? kComputerDelayTicks
+                                  : STATUS == kStateHandOver ? kHandPauseTicks
+                                                             : 0;
+    if (DELAY > longestDelay)
+        return false;
 
-    // Every card once; the pile face up, the other seats' cards face down.
-    std::vector<const Card*> seen;
+    // The pile face up, the other seats' cards face down; no empty hand
+    // while a hand is played, and exactly one once it is over.
     unsigned emptyHands = 0;
     for (unsigned seat = 0; seat < kSeats; ++seat) {
         const Player& player = *seats[seat];
@@ -500,26 +511,17 @@ bool Comet::IsReachable() const
             ++emptyHands;
         if (player.score < 0)
             return false;
-        for (const HandEntry& entry : player.Entries()) {
-            if (seat != POSITION && entry.card->isUp)
-                return false;
-            seen.push_back(entry.card);
-        }
-    }
-    for (const HandEntry& entry : currentPile->Entries()) {
-        if (!entry.card->isUp)
+        if (seat != POSITION && std::any_of(player.Entries().begin(), player.Entries().end(),
+                                            [](const HandEntry& entry) { return entry.card->isUp; }))
             return false;
-        seen.push_back(entry.card);
     }
-    std::sort(seen.begin(), seen.end());
-    if (seen.size() != kDeckSize || std::adjacent_find(seen.begin(), seen.end()) != seen.end())
+    const std::vector<HandEntry>& pile = currentPile->Entries();
+    if (std::any_of(pile.begin(), pile.end(), [](const HandEntry& entry) { return !entry.card->isUp; }))
         return false;
-    // A hand ends on the play that empties the first hand.
     if (emptyHands != (handOver ? 1u : 0u))
         return false;
 
     // Whenever the next card of a run was in a hand, it was played next.
-    const std::vector<HandEntry>& pile = currentPile->Entries();
     for (std::size_t i = 0; i + 1 < pile.size(); ++i) {
         const Card& card = *pile[i].card;
         const std::uint32_t next = NextRank(card.rank);
@@ -532,6 +534,20 @@ bool Comet::IsReachable() const
         if (!playedBefore && (after.suit != card.suit || after.rank != next))
             return false;
     }
+
+    // A play on its way only from the seat to play, one, and one it may make.
+    for (unsigned seat = 0; seat < kSeats; ++seat) {
+        const Player& player = *seats[seat];
+        if (player.MoveCount() == 0)
+            continue;
+        if (STATUS != kStatePlaying || seat != TURN || player.MoveCount() > 1)
+            return false;
+        const MoveRecord record = ReadRecord(player.FrontMove());
+        const Card* card = player.FindCardById(record.cardId);
+        if (record.kind != kMovePlay || record.seat != seat || !card || !IsLegalPlay(seat, *card))
+            return false;
+    }
+
     if (STATUS == kStatePlaying) {
         // The first card is the seat's after the dealer; then the holder of
         // the next card plays, or the seat that played keeps the turn.

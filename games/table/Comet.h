@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Comet : public CardGame {
 public:
@@ -47,6 +48,12 @@ public:
     void ComputerPlay(unsigned seat) override;
     void PlayCard(unsigned seat, Card* card) override;
     void ApplyQueuedPlay(unsigned seat) override;
+    // The next card of the run when the seat holds it; otherwise, unless
+    // another seat holds it, a lowest card of a suit or the comet.
+    bool IsLegalPlay(unsigned seat, const Card& card) const override;
+    // The seats' hands and the pile.
+    void CardPlaces(std::vector<const BaseHand*>& places) const override;
+    bool IsReachable() const override;
 
     // The nine of diamonds.
     static bool IsComet(const Card* card);
@@ -56,8 +63,6 @@ public:
     // The comet, or a card no higher than the seat's lowest of its suit.
     bool CanPlayAfterStop(unsigned seat, const Card& card) const;
     void UpdateLowestRanks(unsigned seat);
-    // Whether the seat may play this card of its hand now.
-    bool IsLegalPlay(unsigned seat, const Card* card) const;
     // The computer player's card for the seat (null only for an empty hand).
     Card* ChoosePlay(unsigned seat);
 
@@ -78,8 +83,6 @@ protected:
     unsigned NextTurn(unsigned player) const;
     // After a restore: what the hands and the pile say, whatever the file said.
     void RecomputeFromCards();
-    // A restored game the rules can reach.
-    bool IsReachable() const;
 
     // Per suit (clubs to spades), the seat dealt its king; entry 4 unused.
     RankList kingList{};

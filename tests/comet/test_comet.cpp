@@ -211,7 +211,7 @@ TEST_CASE("Which card may be played: the next of the run, else a lowest card or 
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
         Rig(*t, {c.mine, {}, c.others, {}}, c.pile, 0);
-        CHECK(t->IsLegalPlay(0, Named(*t, c.card)) == c.allowed);
+        CHECK(t->IsLegalPlay(0, *Named(*t, c.card)) == c.allowed);
     }
 }
 
@@ -466,7 +466,6 @@ TEST_CASE("A queued record is applied only when the rules allow it for its seat,
         {"the comet while holding the next card", "9D", kMovePlay, 0, false},
         {"a card of another seat", "4H", kMovePlay, 0, false},
         {"a bid", "5C", kMoveBid, 0, false},
-        {"a record naming another seat", "5C", kMovePlay, 1, false},
     };
     Table t;
     t->StartOnlineGame(5, true);
@@ -872,6 +871,10 @@ struct Twin {
         answers.SetChoice(NoNewGame());
         host->SetConnection(&hostLink);
         guest->SetConnection(&guestLink);
+        // Each user sorts his own hand his way; the computer players' hands
+        // must lie alike on both programs all the same.
+        host->SetSortOrder(1);
+        guest->SetSortOrder(2);
         host->SetPlayer(1, L"Guest", false);
         guest->SetPlayer(0, L"Host", false);
         hostDriver.SetCheck(Rules());
@@ -919,5 +922,101 @@ TEST_CASE("Twins: two people and two computer players at one table stay in locks
     };
     CHECK(moves(t.hostLink) + moves(t.guestLink) > 0);
     CHECK(static_cast<std::size_t>(moves(t.hostLink) + moves(t.guestLink)) < t.host->played.size());
+}
+
+
+TEST_CASE("Received plays: taken only as this game's records from a remote person, applied only as the rules allow")
+{
+    // The user at seat 0, a person at seat 1, computer players at 2 and 3;
+    // seat 1 holds the next card of the run.
+    auto setUp = [](Table& t, FakeConnection& link) {
+        t->SetConnection(&link);
+        t->SetPlayer(1, L"Remote", false);
+        t->StartOnlineGame(5, true);
+        Rig(*t, {{{"2C", "3H"}, {"5C", "9D", "2H"}, {"4H"}, {"6H"}}}, {"4C"}, 1);
+    };
+    auto payload = [](TestComet& g, const char* card, unsigned seat, std::size_t length) {
+        MoveRecord record{};
+        record.cardId = Named(g, card)->id;
+        record.seat = static_cast<std::uint8_t>(seat);
+        record.kind = kMovePlay;
+        std::vector<std::uint8_t> bytes(length, 0);
+        std::memcpy(bytes.data(), &record, std::min(length, sizeof(record)));
+        return bytes;
+    };
+
+    SUBCASE("frames that are no remote person's record are ignored")
+    {
+        struct Case {
+            const char* name;
+            std::size_t length;
+            unsigned seat;
+        };
+        const Case cases[] = {
+            {"15 bytes", 15, 1}, {"17 bytes", 17, 1},       {"seat 4", 16, 4},
+            {"the local seat", 16, 0}, {"a computer seat", 16, 2},
+        };
+        Table t;
+        FakeConnection link;
+        setUp(t, link);
+        for (const Case& c : cases) {
+            CAPTURE(std::string(c.name));
+            const std::vector<std::uint8_t> bytes = payload(*t, "5C", c.seat, c.length);
+            t->HandleOnlineMessage(kMsgMove, bytes.data(), bytes.size());
+            for (unsigned seat = 0; seat < 4; ++seat)
+                CHECK(Queued(*t, seat) == 0);
+        }
+    }
+    SUBCASE("a legal play is applied at its seat's turn, once")
+    {
+        Table t;
+        FakeConnection link;
+        setUp(t, link);
+        const std::vector<std::uint8_t> bytes = payload(*t, "5C", 1, 16);
+        t->HandleOnlineMessage(kMsgMove, bytes.data(), bytes.size());
+        CHECK(Queued(*t, 1) == 1);
+        t->Tick();
+        CHECK(t->GetCurrentPile().TopCard() == Named(*t, "5C"));
+        CHECK(Queued(*t, 1) == 0);
+        CHECK(t->TURN == 1); // nobody holds the six of clubs: a stop
+    }
+    SUBCASE("an illegal received play puts the table out of step")
+    {
+        Table t;
+        FakeConnection link;
+        AutoAnswer answers;
+        setUp(t, link);
+        // The comet while its seat holds the five of clubs.
+        const std::vector<std::uint8_t> bytes = payload(*t, "9D", 1, 16);
+        t->HandleOnlineMessage(kMsgMove, bytes.data(), bytes.size());
+        answers.Forget();
+        answers.TopUp();
+        t->Tick();
+        CHECK(t->GetCurrentPile().TopCard() == Named(*t, "4C"));
+        t->Tick();
+        REQUIRE(answers.Texts().size() == 1);
+        CHECK(answers.Texts()[0] ==
+              L"The cards at this table no longer agree with the other players' cards. The game has been reset.");
+        CHECK(t->STATUS == kStateIdle);
+    }
+    SUBCASE("a refused record queued here is dropped, and the table plays on")
+    {
+        Table t;
+        FakeConnection link;
+        AutoAnswer answers;
+        setUp(t, link);
+        // The user holds the next card, and his record names another.
+        Rig(*t, {{{"5C", "3H"}, {"9D", "2H"}, {"4H"}, {"6H"}}}, {"4C"}, 0);
+        t->SubmitPlay(0, Named(*t, "3H"), false);
+        answers.Forget();
+        answers.TopUp();
+        t->Tick();
+        t->Tick();
+        CHECK(answers.AskedDialogs().empty());
+        CHECK(Queued(*t, 0) == 0);
+        CHECK(t->STATUS == kStatePlaying);
+        CHECK(t->TURN == 0);
+        CHECK(t->Seat(0).Count() == 2);
+    }
 }
 
