@@ -509,8 +509,12 @@ TEST_CASE("Whole seeded games: eight deals, every play by the rules, the points 
     CHECK(a.trace == b.trace);
     CHECK(a.played == b.played);
     CHECK(a.scores == b.scores);
-    const GameResult c = PlayWholeGame(607, 0);
-    CHECK(a.played != c.played);
+    // Another seed deals another game.
+    Table first;
+    Table second;
+    first->StartOnlineGame(606, true);
+    second->StartOnlineGame(607, true);
+    CHECK(Details(*first) != Details(*second));
 }
 
 namespace {
