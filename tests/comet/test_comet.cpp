@@ -738,6 +738,11 @@ TEST_CASE("A saved game that is damaged or that the rules cannot reach is refuse
     const std::wstring hiddenUp = CardElement(*source, hidden, true);
     const std::wstring wrongAsDealt = CardElement(*source, wrong, wrong->isUp);
     const std::wstring wrongUp = CardElement(*source, wrong, true);
+    // A play queued for a seat that is not to play, saved with the game.
+    const unsigned idle = (turn + 1) % 4;
+    source->SubmitPlay(idle, source->Seat(idle).CardAt(0), false);
+    const std::wstring strayPlay = SavedText(*source);
+    source->Seat(idle).PopMove();
     const std::wstring pileEnd = L"</CARDS>";
     const Card* top = source->GetCurrentPile().TopCard();
     const std::wstring topUp = CardElement(*source, top, true);
@@ -773,6 +778,8 @@ TEST_CASE("A saved game that is damaged or that the rules cannot reach is refuse
         {"a deal of five cards a seat", SetElement(good, L"DEALCOUNT", L"5"), false},
         {"a ninth deal", SetElement(good, L"GAME", L"9", L"</PLAYERS>"), false},
         {"a negative score", SetElement(good, L"SCORE", L"-4", L"<PLAYERS>"), false},
+        {"a pause no playing seat waits", SetElement(good, L"DELAY", L"99", L"</PLAYERS>"), false},
+        {"a play queued for a seat not to play", strayPlay, false},
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
