@@ -25,12 +25,16 @@ if [ -z "$build" ]; then
     build=$d
 fi
 
+# VANTREL_PREFIX names another prefix of the build tree for tests that must
+# not share the common one (the web tests' "wine-web"); a sandbox is a copy
+# of the prefix the test names.
+shared="$build/${VANTREL_PREFIX:-wine}"
 export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
 base_overrides="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEDLLOVERRIDES="${base_overrides}${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
 
-"$here/wine-prefix.sh" "$build/wine" || exit 1
+"$here/wine-prefix.sh" "$shared" || exit 1
 
 out=""
 sandbox=""
@@ -51,7 +55,7 @@ trap 'finish; exit 1' INT TERM HUP
 if [ "${VANTREL_SANDBOX:-0}" = 1 ]; then
     mkdir -p "$build/sandboxes"
     sandbox=$(mktemp -d "$build/sandboxes/run.XXXXXX") || exit 1
-    "$here/wine-sandbox.sh" "$build/wine" "$sandbox/wine" || { finish; exit 1; }
+    "$here/wine-sandbox.sh" "$shared" "$sandbox/wine" || { finish; exit 1; }
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$sandbox/display" >/dev/null 2>&1 &
     xvfb_pid=$!
     # The display number is written once Xvfb accepts connections.
@@ -72,7 +76,7 @@ if [ "${VANTREL_SANDBOX:-0}" = 1 ]; then
     mkdir -p "$sandbox/tmp"
     export TMPDIR="$sandbox/tmp"
 else
-    export WINEPREFIX="$build/wine"
+    export WINEPREFIX="$shared"
     export HOME="$build/home"
 fi
 mkdir -p "$HOME"
