@@ -40,6 +40,36 @@ bool FileMatches(LwFile& file, const void* data, DWORD size)
     return file.Read(bytes.data(), size, got) && got == size && std::memcmp(bytes.data(), data, size) == 0;
 }
 
+// The size of the library's first card picture (bitmap 1, cards.dll's ace of
+// clubs), read without starting the library; false when it has none.
+bool PictureSize(HMODULE module, int& width, int& height)
+{
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), reinterpret_cast<LPCWSTR>(RT_BITMAP));
+    if (!found)
+        return false;
+    const DWORD size = SizeofResource(module, found);
+    HGLOBAL loaded = LoadResource(module, found);
+    const auto* bytes = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
+    DWORD header = 0;
+    if (!bytes || size < sizeof(header))
+        return false;
+    std::memcpy(&header, bytes, sizeof(header));
+    if (header == sizeof(BITMAPCOREHEADER) && size >= sizeof(BITMAPCOREHEADER)) {
+        BITMAPCOREHEADER core;
+        std::memcpy(&core, bytes, sizeof(core));
+        width = core.bcWidth;
+        height = core.bcHeight;
+    } else if (header >= sizeof(BITMAPINFOHEADER) && size >= sizeof(BITMAPINFOHEADER)) {
+        BITMAPINFOHEADER info;
+        std::memcpy(&info, bytes, sizeof(info));
+        width = info.biWidth;
+        height = info.biHeight < 0 ? -info.biHeight : info.biHeight;
+    } else {
+        return false;
+    }
+    return width > 0 && height > 0;
+}
+
 // Our own copy, loaded only when the file holds exactly the resource's bytes.
 CardRenderer LoadOwnCopy(const wchar_t* path, const void* data, DWORD size, CardsInit init)
 {
@@ -66,6 +96,9 @@ struct CardsDll::Block {
     Stage stage = Stage::Waiting;
     int height = 0;
     int width = 0;
+    // While waiting: the size of its card pictures, when it has any.
+    int pictureHeight = 0;
+    int pictureWidth = 0;
     int backDesign = kDefaultBackDesign;
 
     bool Start();
@@ -109,8 +142,11 @@ CardsDll::CardsDll(const wchar_t* libraryPath, CardsInit init) : block_(std::mak
         b.draw = Entry<CdtDraw>(module, "cdtDraw");
         b.drawExt = GetProcAddress(module, "cdtDrawExt");
         b.term = Entry<CdtTerm>(module, "cdtTerm");
-        if (b.init && b.draw && b.drawExt && b.term && (init == CardsInit::AtFirstUse || b.Start()))
+        if (b.init && b.draw && b.drawExt && b.term && (init == CardsInit::AtFirstUse || b.Start())) {
+            if (b.stage == Block::Stage::Waiting && !PictureSize(module, b.pictureWidth, b.pictureHeight))
+                b.pictureWidth = b.pictureHeight = 0;
             return;
+        }
     }
     b.Release();
     throw std::bad_alloc();
@@ -196,14 +232,20 @@ void CardsDll::DrawSelectionFrame(int x, int y, HDC dc, COLORREF colour) const
 
 int CardsDll::GetCardWidth() const
 {
+    const Block& b = *block_;
+    if (b.stage == Block::Stage::Waiting && b.pictureWidth > 0)
+        return b.pictureWidth;
     block_->Start();
-    return block_->width;
+    return b.width;
 }
 
 int CardsDll::GetCardHeight() const
 {
+    const Block& b = *block_;
+    if (b.stage == Block::Stage::Waiting && b.pictureHeight > 0)
+        return b.pictureHeight;
     block_->Start();
-    return block_->height;
+    return b.height;
 }
 
 int CardsDll::GetBackDesign() const

@@ -23,7 +23,10 @@ constexpr int kJokerBackDesign = 57;
 constexpr int kDefaultBackDesign = 59;
 
 // When the library's cdtInit runs (it loads every picture, which takes tens
-// of milliseconds): at once, or at the first drawing or size asked for.
+// of milliseconds): at once, or at the first drawing. Until then a library
+// with card pictures (cards.dll's bitmap 1) tells their size; one without
+// is started by the first size asked for as well. A game laid out before the
+// library started is laid out again after (the shell does).
 enum class CardsInit { Now, AtFirstUse };
 
 class CardsDll {

@@ -259,6 +259,39 @@ TEST_CASE("A library started at first use: cdtInit runs once, at the first drawi
     }
 }
 
+TEST_CASE("Started at first use, a library with card pictures tells their size until it starts")
+{
+    Recorder pictured(L"CardsPictured.dll"); // pictures of 70 x 94, cdtInit says 73 x 97
+    const int inits = pictured.Inits();
+    {
+        CardsDll renderer(pictured.path.c_str(), CardsInit::AtFirstUse);
+        CHECK(renderer.GetCardWidth() == 70);
+        CHECK(renderer.GetCardHeight() == 94);
+        CHECK(pictured.Inits() == inits);
+        LwWindowDC screen(nullptr);
+        LwDCHandle dc(CreateCompatibleDC(screen.Get()));
+        CHECK(renderer.DrawCard(1, 0, dc.Get(), 0, 0));
+        CHECK(pictured.Inits() == inits + 1);
+        CHECK(renderer.GetCardWidth() == 73); // what the started library reports
+        CHECK(renderer.GetCardHeight() == 97);
+    }
+    CardsDll started(pictured.path.c_str());
+    CHECK(started.GetCardWidth() == 73);
+
+    SUBCASE("the system's library: its pictures are the size it reports")
+    {
+        LwAppConsole app(2001, 2000, 2002);
+        CardRenderer system = CardsDll::CreateForProgram(app, CardsInit::AtFirstUse);
+        REQUIRE(system);
+        const int width = system->GetCardWidth();
+        const int height = system->GetCardHeight();
+        CHECK(width > 0);
+        REQUIRE(system->Initialise());
+        CHECK(system->GetCardWidth() == width);
+        CHECK(system->GetCardHeight() == height);
+    }
+}
+
 TEST_CASE("The selection frame runs 2 pixels outside the card")
 {
     Recorder recorder(L"CardsRecorder.dll");
