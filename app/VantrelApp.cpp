@@ -265,7 +265,8 @@ LRESULT VantrelApp::OnPaint()
 
 void VantrelApp::PaintTable(HDC dc, const RECT& area)
 {
-    if (onlineState_ == OnlineInLobby) {
+    if (onlineState_ == OnlineInLobby || onlineState_ == OnlineSeated) {
+        // Seated, a click offers to leave the table.
         if (online_)
             online_->PaintLobby(dc, area);
     } else if (onlineState_ == OnlineSeated) {
@@ -291,7 +292,8 @@ LRESULT VantrelApp::OnSize()
 
 LRESULT VantrelApp::OnLButtonDown(LPARAM lParam)
 {
-    if (onlineState_ == OnlineInLobby) {
+    if (onlineState_ == OnlineInLobby || onlineState_ == OnlineSeated) {
+        // Seated, a click offers to leave the table.
         if (online_)
             online_->ClickLobby(static_cast<short>(LOWORD(lParam)),
                                 static_cast<short>(HIWORD(lParam)) - toolbar_.GetHeight());
