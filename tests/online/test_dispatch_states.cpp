@@ -206,3 +206,55 @@ TEST_CASE("A login answer is taken only in state 1 or while a change of login wa
     CHECK(a.App().GetOwnPlayerId() == 3003);
     CHECK(a.Link().SentTypes().back() == kMsgTableList);
 }
+
+TEST_CASE("A lost table: the game's failed move says so alone, our own failed frames say the connection is lost")
+{
+    OnlineApp a(true);
+    AutoAnswer answers;
+    GoTo(a, OnlineSeated);
+    a.Feed(kMsgYouAreHost, {});
+    a.Feed(kMsgSeatTake, SeatPayload(L"Bruno", 1, 2));
+    a.Feed(kMsgGameStart, U32s({kOwnId, 4321}));
+    REQUIRE(a.State() == OnlinePlaying);
+    REQUIRE(a.Game().IsGameInProgress());
+    SUBCASE("a move the game cannot send")
+    {
+        a.Link().failSends = true;
+        Player& own = *a.Game().GetSeat(0);
+        answers.TopUp();
+        a.Game().SubmitPlay(0, own.TopCard(), true);
+        REQUIRE(PumpUntil([&] { return a.State() == OnlineOffline && !answers.AskedDialogs().empty(); }));
+        PumpFor(300);
+        REQUIRE(answers.Texts().size() == 1);
+        CHECK(answers.Texts()[0] == L"The connection to the game server was lost. The game has been reset.");
+        CHECK_FALSE(a.Game().IsGameInProgress());
+        CHECK(a.Game().GetConnection() == nullptr);
+        CHECK(a.MenuEnabled(1202));
+    }
+    SUBCASE("a chat line that cannot be sent")
+    {
+        a.Link().failSends = true;
+        answers.TopUp();
+        SetDlgItemTextW(a.Online().Chat().Window(), 3302, L"hello");
+        SendMessageW(a.Online().Chat().Window(), WM_COMMAND, IDOK, 0);
+        REQUIRE(PumpUntil([&] { return a.State() == OnlineOffline && !answers.AskedDialogs().empty(); }));
+        REQUIRE(answers.Texts().size() == 1);
+        CHECK(answers.Texts()[0] == L"The connection to the Vantrel server has been lost.  Please try again later.");
+        CHECK_FALSE(a.Game().IsGameInProgress());
+    }
+    SUBCASE("a game start without a seed: the game says so, and the table is left")
+    {
+        a.Feed(kMsgSeatLeave, SeatPayload(L"Bruno", 1, 2));
+        a.Feed(kMsgSeatTake, SeatPayload(L"Bruno", 1, 2));
+        REQUIRE(a.State() == OnlineSeated);
+        answers.TopUp();
+        a.Feed(kMsgGameStart, U32s({kOwnId, 0}));
+        CHECK(a.State() == OnlineOffline);
+        REQUIRE(PumpUntil([&] { return !answers.AskedDialogs().empty(); }));
+        PumpFor(300);
+        REQUIRE(answers.Texts().size() == 1);
+        CHECK(answers.Texts()[0].find(L"without the numbers needed to deal") != std::wstring::npos);
+        CHECK_FALSE(a.Link().connected);
+    }
+    CHECK_FALSE(a.Game().IsBusy());
+}
