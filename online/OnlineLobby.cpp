@@ -200,9 +200,13 @@ void OnlineLobby::Layout(const RECT& area, int toolbarHeight)
     }
     const int x0 = area.left + 40;
     const int lowest = area.bottom - h - 10;
+    // A row's room, counted whole even on the last page, where fewer
+    // tables are left: paging back up moves by rows too.
+    tablesPerRow_ = 1;
+    for (int next = x0 + W + 40; next + W <= area.right; next += W + 40)
+        ++tablesPerRow_;
     int x = x0;
     int y = area.top + h + 10 + 40;
-    bool firstRow = true;
     const int qW = W / 4, qH = H / 4, tW = W / 2 + W / 4, tH = H / 2 + H / 4;
     for (unsigned t = firstTable_; t <= kTableCount; ++t) {
         LobbyTable& table = tables_[t];
@@ -213,14 +217,11 @@ void OnlineLobby::Layout(const RECT& area, int toolbarHeight)
         table.nameRects[0] = RECT{L + tW + 20, T + tH, R, B};
         table.nameRects[1] = RECT{L, T + tH, L + qW + 20, B};
         x += W + 40;
-        if (firstRow)
-            ++tablesPerRow_;
         if (t == kTableCount)
             break;
         if (x + W > area.right) {
             x = x0;
             y += H + 40;
-            firstRow = false;
             if (y + H > lowest)
                 return; // the next page's tables
         }
