@@ -265,8 +265,7 @@ LRESULT VantrelApp::OnPaint()
 
 void VantrelApp::PaintTable(HDC dc, const RECT& area)
 {
-    if (onlineState_ == OnlineInLobby || onlineState_ == OnlineSeated) {
-        // Seated, a click offers to leave the table.
+    if (onlineState_ == OnlineInLobby) {
         if (online_)
             online_->PaintLobby(dc, area);
     } else if (onlineState_ == OnlineSeated) {
