@@ -258,3 +258,31 @@ TEST_CASE("A lost table: the game's failed move says so alone, our own failed fr
     }
     CHECK_FALSE(a.Game().IsBusy());
 }
+
+TEST_CASE("Frames for a game inside one of its own boxes wait, with everything behind them, in order")
+{
+    OnlineApp a(true);
+    AutoAnswer answers;
+    GoTo(a, OnlinePlaying);
+    // The host's options deal the guest's first game.
+    a.Feed(kMsgGameOptions, {3, 0});
+    answers.TopUp();
+    REQUIRE(a.Game().IsGameInProgress());
+    Player& remote = *a.Game().GetSeat(1);
+    const std::vector<std::uint8_t> move = RemoteMove(a);
+    a.Game().Pause(); // as the game's own boxes hold it
+    a.Feed(kMsgMove, move);
+    a.Feed(kMsgChat, ChatPayload(L"Bruno: behind the move"));
+    CHECK(a.Online().PendingFrames() == 2);
+    CHECK(remote.MoveCount() == 0);
+    CHECK(ListBoxItems(GetDlgItem(a.Online().Chat().Window(), 3301)).empty());
+    // A notification meanwhile changes nothing.
+    SendMessageW(a.Window(), WM_SOCKET_NOTIFY, 0, 0);
+    CHECK(a.Online().PendingFrames() == 2);
+    // Once the box is gone, the next tick hands them on.
+    a.Game().Resume();
+    a.App().Tick();
+    CHECK(a.Online().PendingFrames() == 0);
+    CHECK(ListBoxItems(GetDlgItem(a.Online().Chat().Window(), 3301)).size() == 1);
+    CHECK((remote.MoveCount() == 1 || remote.Count() + 1 == 26));
+}
