@@ -23,6 +23,8 @@ using namespace TestSupport;
 namespace {
 
 constexpr unsigned kWar = 18;
+// War's port: the program's stored game.
+const wchar_t kWarGame[] = L"<GAME>18</GAME>\r\n";
 
 bool WaitFor(const std::function<bool()>& done, DWORD ms = 5000)
 {
@@ -74,7 +76,7 @@ TEST_CASE("Join, the lobby, a seat, the waiting screen, and back to the lobby")
     REQUIRE(control.IsConnected());
     ProgramFixture f;
     ProgramRun& program = f.program;
-    f.Plant(LoginOptions(L"Alice", L"alpha-1"));
+    f.Plant(LoginOptions(L"Alice", L"alpha-1", kWarGame));
     f.Launch();
     RECT bar{};
     GetWindowRect(program.FindChild(L"ToolbarWindow32"), &bar);

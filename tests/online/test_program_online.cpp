@@ -24,6 +24,8 @@ using namespace TestSupport;
 namespace {
 
 constexpr unsigned kWar = 18;
+// War's port: the program's stored game.
+const wchar_t kWarGame[] = L"<GAME>18</GAME>\r\n";
 // SHA-256 of the passwords as the server's log shows them.
 const char kAlphaDigest[] = "5b2c711c178a34ab45ccb87cab59c973feb4d75434cea3cc23a5b774a0dc2841";
 const char kEmptyDigest[] = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
@@ -188,6 +190,7 @@ TEST_CASE("Join without a stored login: Enter Login checks the name, sends the l
 {
     OnlineProgram t;
     ProgramRun& program = t.Program();
+    t.f.Plant(kWarGame);
     t.f.Launch();
     REQUIRE(Offline(program));
 
@@ -239,7 +242,7 @@ TEST_CASE("A refused login empties the login, so that the next Join asks for one
 {
     OnlineProgram t;
     ProgramRun& program = t.Program();
-    t.f.Plant(LoginOptions(L"Dmitri", L"wrong"));
+    t.f.Plant(LoginOptions(L"Dmitri", L"wrong", kWarGame));
     t.f.Launch();
     program.PostCommand(1202);
     REQUIRE(Answer(program, L"You have entered an invalid login name or password.", IDOK));
@@ -265,7 +268,7 @@ TEST_CASE("Change Login: a retyped password that differs, a change the server ac
         login = L"Dmitri";
         password = L"delta-4";
     }
-    t.f.Plant(LoginOptions(login, password));
+    t.f.Plant(LoginOptions(login, password, kWarGame));
     t.f.Launch();
     const std::wstring before = ElementText(ReadText(OptionsPath()), L"PASSWORD");
 
@@ -315,7 +318,7 @@ TEST_CASE("Chat at a table: Enter sends, long lines are cut, empty ones not sent
 {
     OnlineProgram t;
     ProgramRun& program = t.Program();
-    t.f.Plant(LoginOptions(L"Alice", L"alpha-1"));
+    t.f.Plant(LoginOptions(L"Alice", L"alpha-1", kWarGame));
     t.f.Launch();
     program.PostCommand(1202);
     REQUIRE(WaitFor([&] { return Online(program); }));
@@ -373,7 +376,7 @@ TEST_CASE("The server's shutdown returns the program to offline play")
 {
     OnlineProgram t;
     ProgramRun& program = t.Program();
-    t.f.Plant(LoginOptions(L"Alice", L"alpha-1"));
+    t.f.Plant(LoginOptions(L"Alice", L"alpha-1", kWarGame));
     t.f.Launch();
     program.PostCommand(1202);
     REQUIRE(WaitFor([&] { return Online(program); }));
