@@ -178,6 +178,9 @@ bool VantrelApp::OnStartTimer()
     game_->SetScoresWindow(scoresWindow_.window);
     game_->SetTricksWindow(tricksWindow_.window);
     LW_TRACE("info windows");
+    if (online_)
+        online_->AfterFirstPaint();
+    LW_TRACE("online part after the paint");
     return true;
 }
 
