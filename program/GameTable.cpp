@@ -2,6 +2,8 @@
 
 #include "games/table/War.h"
 #include "games/trick/Whist.h"
+#include "smartcard/SCBlackJack.h"
+#include "smartcard/SCPoker.h"
 
 // Each game joins this table when it is built, in the order of the class
 // names: Arlington, Bezique, Canasta, Comet, Durok, Euchre, Exacta, Fantan,
@@ -11,6 +13,8 @@
 std::vector<GameEntry> VantrelGameTable()
 {
     return {
+        GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
+        GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},
         GameEntry{&War::GetName, &War::GetIndex, &War::Create},
         GameEntry{&Whist::GetName, &Whist::GetIndex, &Whist::Create},
     };
