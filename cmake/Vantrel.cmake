@@ -78,6 +78,14 @@ endfunction()
 vantrel_server(game "^READY control=([0-9]+)" "--control-port={}"
                ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gameserver.py --control 0 --max-seconds 600
                --trace --accounts ${PROJECT_SOURCE_DIR}/tests/online/accounts.json)
+# The web server of tests/web, passed as "--web=port=<n> log=<request log>":
+# `web` on a free port, `loopback-web` where the loopback build looks for its
+# web folder (cmake/VantrelSettings.cmake; tests of it lock `loopback-web`).
+vantrel_server(web "^READY (port=[0-9]+ log=.+)$" "--web={}"
+               ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/web/webserver.py --max-seconds 300)
+vantrel_server(loopback-web "^READY (port=[0-9]+ log=.+)$" "--web={}"
+               ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/web/webserver.py --max-seconds 300
+               --port ${VANTREL_LOOPBACK_PORT})
 
 # The test's command: its program, or the program beside the server it asks for.
 function(vantrel_test_command src target out)
