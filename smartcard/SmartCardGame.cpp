@@ -8,6 +8,7 @@
 #include "smartcard/SmartCardCommands.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 using namespace LwLibrary;
@@ -284,17 +285,46 @@ void SmartCardGame::ResetGame()
     ShowControls(false);
 }
 
+void SmartCardGame::CardPlaces(std::vector<const BaseHand*>& places) const
+{
+    CardGame::CardPlaces(places);
+    places.push_back(standIns.get());
+}
+
 // ---- Saved games
 
 bool SmartCardGame::LoadXml(LwXml& xml)
 {
     if (!CardGame::LoadXml(xml))
         return false;
+    // Only a table this program writes: the deck's cards, each once, in the
+    // deck or a seat (the stand-ins are never written).
+    std::map<const Card*, unsigned> found;
+    for (const HandEntry& entry : deck->Entries())
+        ++found[entry.card];
+    for (const auto& seat : seats) {
+        for (const HandEntry& entry : seat->Entries())
+            ++found[entry.card];
+    }
+    bool whole = found.size() == deck->StoredCount();
+    for (std::size_t i = 0; whole && i < deck->StoredCount(); ++i) {
+        const auto at = found.find(deck->StoredCard(i));
+        whole = at != found.end() && at->second == 1;
+    }
     ClearTable();
     for (auto& seat : seats)
         seat->score = 0;
     STATUS = kStateIdle;
-    return true;
+    return whole;
+}
+
+bool SmartCardGame::IsReachable() const
+{
+    // What LoadXml leaves: the whole deck, empty seats, every stand-in in
+    // its stock, no hand under way.
+    return STATUS == kStateIdle && deck->Count() == deck->StoredCount() &&
+           std::all_of(seats.begin(), seats.end(), [](const auto& seat) { return seat->Count() == 0; }) &&
+           standIns->Count() == standInCards.size();
 }
 
 void SmartCardGame::SaveXml(LwXml& writer)

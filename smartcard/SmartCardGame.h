@@ -56,10 +56,15 @@ public:
     void ResetGame() override;
     void LayoutTable(int toolbarHeight) override;
     // The hand lives on the card only: a restored game is left idle, with
-    // every card in the deck, and the user starts a new one.
+    // every card in the deck, and the user starts a new one. A file with a
+    // card missing, doubled or foreign is refused all the same.
     bool LoadXml(LwLibrary::LwXml& reader) override;
     // The framework's element alone, without the stand-ins.
     void SaveXml(LwLibrary::LwXml& writer) override;
+    // The deck, the seats and the stock of stand-ins.
+    void CardPlaces(std::vector<const BaseHand*>& places) const override;
+    // A restored game is the idle table LoadXml leaves.
+    bool IsReachable() const override;
 
     // The local hand's tooltip: the credit followed by " units".
     static void UnitsTooltipCallback(void* game, wchar_t* text, BaseHand* hand);

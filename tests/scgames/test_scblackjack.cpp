@@ -9,6 +9,7 @@
 #include "SmartCardTable.h"
 
 #include "lib/LwFile.h"
+#include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
 #include "support/TestFiles.h"
 
@@ -367,10 +368,11 @@ TEST_CASE("A blackjack start: no reader, then one attached; no card, then one in
     }
 }
 
-TEST_CASE("A saved blackjack game holds the framework's element alone and is restored idle")
+TEST_CASE("A saved blackjack game holds the framework's element alone and is restored idle, or refused")
 {
     TempFolder folder;
     std::wstring path;
+    std::wstring good;
     {
         Table t;
         t->SetDataDirectory(folder.Path().c_str());
@@ -379,11 +381,14 @@ TEST_CASE("A saved blackjack game holds the framework's element alone and is res
         t.Draw();
         REQUIRE(t->GetState() == SC_IN_HAND);
         REQUIRE(t.Dealer().Count() == 2); // the stand-in and the face-up card
-        REQUIRE(t->SaveGame());
-        t->GetSaveFileName(path);
-        // The table is as it was (the game saved goes on if the program does).
+        LwLibrary::LwXml writer;
+        t->SaveXml(writer);
+        good = writer.GetOutputText();
+        // The table is as it was: a game the program could not close goes on.
         CHECK(t.Codes(t.Dealer()) == Bytes{0, D(10)});
         CHECK(t->IsStandIn(t.Dealer().CardAt(0)));
+        REQUIRE(t->SaveGame());
+        t->GetSaveFileName(path);
     }
     LwLibrary::LwXml reader;
     REQUIRE(reader.LoadFile(path.c_str()));
@@ -400,25 +405,63 @@ TEST_CASE("A saved blackjack game holds the framework's element alone and is res
         }
     }
     CHECK(top == std::vector<std::wstring>{L"CARDGAME"});
+    CHECK(good.find(L"<ID>52</ID>") == std::wstring::npos); // the stand-in's id
 
-    Table restored;
-    restored->SetDataDirectory(folder.Path().c_str());
-    restored.answers.TopUp();
-    restored->RestoreGame();
-    CHECK(restored.Boxes().empty());
-    CHECK(restored->GetState() == kStateIdle);
-    CHECK_FALSE(restored->IsGameInProgress());
-    CHECK(restored.Local().Count() == 0);
-    CHECK(restored.Dealer().Count() == 0);
-    CHECK(restored->GetDeck()->Count() == 52);
-    CHECK(restored->GetStandIns().Count() == 1);
-    CHECK(StateOf(restored->GetDrawButton().GetHwnd()).shown == false);
-    CHECK_FALSE(LwLibrary::FileExists(path.c_str()));
-    // Nothing was connected; a new game starts as usual.
-    CHECK(restored.reader->ConnectCount() == 0);
-    restored.Start();
-    CHECK(restored->GetState() == SC_BETWEEN_HANDS);
-    CHECK_MESSAGE(restored.Clean(), restored.Report());
+    auto replaced = [](std::wstring text, const std::wstring& from, const std::wstring& to) {
+        const std::size_t at = text.find(from);
+        REQUIRE(at != std::wstring::npos);
+        return text.replace(at, from.size(), to);
+    };
+    const std::wstring firstDeckCards = L"<DECK>\r\n<HAND>\r\n<CARDS>\r\n";
+    const std::size_t shownAt = good.find(L"<PLAYER>");
+    const std::size_t cardAt = good.find(L"<CARD>", shownAt);
+    const std::wstring shownCard = good.substr(cardAt, good.find(L"</CARD>", cardAt) + 9 - cardAt);
+    struct Case {
+        const char* what;
+        std::wstring text;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"the file as written mid-hand", good, true},
+        {"a double-up state with cards in both hands", replaced(good, L"<STATUS>512</STATUS>", L"<STATUS>4096</STATUS>"),
+         true},
+        {"a stand-in written as a card", replaced(good, shownCard, L"<CARD>\r\n<ID>52</ID>\r\n</CARD>\r\n"), false},
+        {"a card in the deck and a hand", replaced(good, firstDeckCards, firstDeckCards + shownCard), false},
+        {"a state of no game", replaced(good, L"<STATUS>512</STATUS>", L"<STATUS>8192</STATUS>"), false},
+        {"a card left out", replaced(good, shownCard, L""), false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.what);
+        std::vector<std::uint8_t> cipher;
+        LwLibrary::LwRijndael aes(VantrelKeys::SavedGame());
+        REQUIRE(aes.EncryptCbc(Utf16Bytes(c.text), cipher));
+        REQUIRE(WriteAllBytes(path, cipher));
+        Table restored;
+        restored->SetDataDirectory(folder.Path().c_str());
+        restored.answers.TopUp();
+        restored->RestoreGame();
+        CHECK(restored.Boxes() == (c.restored ? std::vector<std::wstring>{}
+                                              : std::vector<std::wstring>{L"There was a problem restoring your saved game."}));
+        for (const auto& asked : restored.answers.AskedDialogs())
+            CHECK(asked.caption == L"Smartcard Blackjack");
+        // Either way the table is idle and whole; nothing was connected.
+        CHECK(restored->GetState() == kStateIdle);
+        CHECK_FALSE(restored->IsGameInProgress());
+        CHECK(restored.Local().Count() == 0);
+        CHECK(restored.Dealer().Count() == 0);
+        CHECK(restored->GetDeck()->Count() == 52);
+        CHECK(restored->GetStandIns().Count() == 1);
+        CHECK(restored.Local().score == 0);
+        CHECK(StateOf(restored->GetDrawButton().GetHwnd()).shown == false);
+        CHECK(restored.reader->ConnectCount() == 0);
+        CHECK_FALSE(LwLibrary::FileExists(path.c_str()));
+        CHECK(LwLibrary::FileExists((folder / L"Smartcard BlackjackSave.bad").c_str()) == !c.restored);
+        DeleteFileW((folder / L"Smartcard BlackjackSave.bad").c_str());
+        // A new game starts as usual.
+        restored.Start();
+        CHECK(restored->GetState() == SC_BETWEEN_HANDS);
+        CHECK_MESSAGE(restored.Clean(), restored.Report());
+    }
 }
 
 TEST_CASE("Two hundred blackjack hands under the card's rules: hit below 17, the credit always shown")
