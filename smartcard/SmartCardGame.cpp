@@ -120,6 +120,14 @@ void SmartCardGame::SetPosition(unsigned seat)
     };
     place(local, kPlaceBottom);
     place(dealer, kPlaceTop);
+    // A name's window reaches a few pixels into its cards' row: beneath the
+    // hands and clipped by them, it never covers a card's edge.
+    for (Player* player : {&local, &dealer}) {
+        if (const HWND label = player->GetLabel().GetWindow()) {
+            SetWindowLongPtrW(label, GWL_STYLE, GetWindowLongPtrW(label, GWL_STYLE) | WS_CLIPSIBLINGS);
+            ::SetWindowPos(label, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+    }
     local.Relayout();
     dealer.Relayout();
 }
