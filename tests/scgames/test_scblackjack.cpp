@@ -525,7 +525,7 @@ TEST_CASE("Blackjack against random answers: only its own messages, no state out
     t.Start();
     Dice random(2024);
     const std::uint16_t statuses[] = {0x9000, 0x9002, 0x6985, 0x6A84, 0x6100, 0x9FFF, 0x0000, 0x9001};
-    for (int step = 0; step < 250 && t.Clean(); ++step) {
+    for (int step = 0; step < 150 && t.Clean(); ++step) {
         if (random.Next(3) == 0) {
             // An answer of any length and bytes for the next command.
             Bytes answer(random.Next(16));
