@@ -214,6 +214,12 @@ TEST_CASE("Blackjack's bet list, Draw and Hold in every state")
     Table t(3);
     CHECK(t->GetState() == kStateIdle);
     check(t, {hidden, hidden, hidden});
+    // Before a start has connected the card nothing goes to it.
+    t.Draw();
+    t.Hold();
+    CHECK(t.reader->Exchanges().empty());
+    CHECK(t.reader->ConnectCount() == 0);
+    CHECK(t->GetState() == kStateIdle);
     t.Start();
     CHECK(t->GetState() == SC_BETWEEN_HANDS);
     check(t, {on, on, off});

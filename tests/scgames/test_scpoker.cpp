@@ -371,6 +371,9 @@ TEST_CASE("Poker's bet list and Draw in every state")
     Table t;
     DoubleUp(t, 1);
     check(t, hidden, hidden);
+    t.Draw(); // before a start: nothing goes to the card
+    CHECK(t.reader->Exchanges().empty());
+    CHECK(t->GetState() == kStateIdle);
     t.Start();
     CHECK(t->GetState() == SC_BETWEEN_HANDS);
     check(t, on, on);
