@@ -276,8 +276,9 @@ void SCPoker::OfferDoubleUp()
 
 void SCPoker::PickDealerCardCallback(void* game, BaseHand*, Card* card)
 {
+    // The hands' context is the game as SmartCardGame made them.
     if (game)
-        static_cast<SCPoker*>(game)->PickDealerCard(card);
+        static_cast<SCPoker*>(static_cast<SmartCardGame*>(game))->PickDealerCard(card);
 }
 
 void SCPoker::PickDealerCard(Card* card)
