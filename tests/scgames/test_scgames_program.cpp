@@ -158,11 +158,12 @@ TEST_CASE("Smartcard Blackjack in the real program: New, a hand won with Draw an
 
     const auto started = std::chrono::steady_clock::now();
     Press(draw);
-    REQUIRE(WaitFor([&] { return IsWindowEnabled(hold) != FALSE; }));
+    // Dealt once the credit has been read after the deal.
+    REQUIRE(WaitFor([&] { return SentNow(f.files, 3) && Hands(program).size() == 2; }));
     const double dealMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     CHECK(dealMs < 1500);
+    CHECK(IsWindowEnabled(hold));
     CHECK_FALSE(IsWindowEnabled(bets));
-    REQUIRE(Hands(program).size() == 2);
     Press(draw);
     REQUIRE(WaitFor([&] { return SentNow(f.files, 4); }));
     TakeScreenshot("scblackjack_program_hand");
@@ -176,7 +177,7 @@ TEST_CASE("Smartcard Blackjack in the real program: New, a hand won with Draw an
     // The bet 4, and a bust: the box comes with the game's own name.
     SendMessageW(bets, CB_SETCURSEL, 1, 0);
     Press(draw);
-    REQUIRE(WaitFor([&] { return IsWindowEnabled(hold) != FALSE; }));
+    REQUIRE(WaitFor([&] { return SentNow(f.files, 8); }));
     Press(draw);
     ProgramRun::MessageBoxSeen box;
     REQUIRE(program.Answer(kLost, IDOK, &box));
