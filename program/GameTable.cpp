@@ -1,5 +1,6 @@
 #include "program/GameTable.h"
 
+#include "games/table/Comet.h"
 #include "games/table/War.h"
 #include "games/trick/Whist.h"
 #include "smartcard/SCBlackJack.h"
@@ -13,6 +14,7 @@
 std::vector<GameEntry> VantrelGameTable()
 {
     return {
+        GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
         GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
         GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},
         GameEntry{&War::GetName, &War::GetIndex, &War::Create},
