@@ -1,6 +1,7 @@
 #include "program/GameTable.h"
 
 #include "games/table/War.h"
+#include "games/table/Zetema.h"
 #include "games/trick/Whist.h"
 
 // Each game joins this table when it is built, in the order of the class
@@ -13,5 +14,6 @@ std::vector<GameEntry> VantrelGameTable()
     return {
         GameEntry{&War::GetName, &War::GetIndex, &War::Create},
         GameEntry{&Whist::GetName, &Whist::GetIndex, &Whist::Create},
+        GameEntry{&Zetema::GetName, &Zetema::GetIndex, &Zetema::Create},
     };
 }
