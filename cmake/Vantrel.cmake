@@ -32,7 +32,8 @@ function(vantrel_test_folder folder)
         add_executable(${target} ${src} $<TARGET_OBJECTS:vantrel_resources>)
         target_link_libraries(${target} PRIVATE vantrel_testsupport ${ARGN})
         set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-        add_test(NAME ${label}.${stem} COMMAND ${target})
+        vantrel_test_command(${src} ${target} command)
+        add_test(NAME ${label}.${stem} COMMAND ${command})
         set_tests_properties(${label}.${stem} PROPERTIES
             LABELS ${label}
             TIMEOUT 300
@@ -58,5 +59,71 @@ function(vantrel_test_folder folder)
                 set_property(TEST ${label}.${stem} PROPERTY COST 100)
             endif()
         endif()
+    endforeach()
+    vantrel_python_tests(${folder} ${label})
+endfunction()
+
+# ---- Servers beside a test
+# A test file asks for a server, named here, with arguments of its own:
+#   // ctest: SERVER game --games 18
+# It then runs under tests/online/with_server.py, which starts the server,
+# waits for its READY line and hands the test what that line names, as the
+# argument given here ({} is the value).
+function(vantrel_server name ready pass)
+    set_property(GLOBAL PROPERTY vantrel_server_${name} "${ARGN}")
+    set_property(GLOBAL PROPERTY vantrel_server_${name}_ready "${ready}")
+    set_property(GLOBAL PROPERTY vantrel_server_${name}_pass "${pass}")
+endfunction()
+
+vantrel_server(game "^READY control=([0-9]+)" "--control-port={}"
+               ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/gameserver.py --control 0 --max-seconds 600
+               --trace --accounts ${PROJECT_SOURCE_DIR}/tests/online/accounts.json)
+# The web server of tests/web, passed as "--web=port=<n> log=<request log>":
+# `web` on a free port, `loopback-web` where the loopback build looks for its
+# web folder (cmake/VantrelSettings.cmake; tests of it lock `loopback-web`).
+vantrel_server(web "^READY (port=[0-9]+ log=.+)$" "--web={}"
+               ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/web/webserver.py --max-seconds 300)
+vantrel_server(loopback-web "^READY (port=[0-9]+ log=.+)$" "--web={}"
+               ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/web/webserver.py --max-seconds 300
+               --port ${VANTREL_LOOPBACK_PORT})
+
+# The test's command: its program, or the program beside the server it asks for.
+function(vantrel_test_command src target out)
+    file(STRINGS ${src} asks REGEX "^// ctest: SERVER ")
+    if(NOT asks)
+        set(${out} ${target} PARENT_SCOPE)
+        return()
+    endif()
+    list(GET asks 0 ask)
+    string(REGEX REPLACE "^// ctest: SERVER " "" ask "${ask}")
+    separate_arguments(words UNIX_COMMAND "${ask}")
+    list(POP_FRONT words name)
+    get_property(server GLOBAL PROPERTY vantrel_server_${name})
+    if(NOT server)
+        message(FATAL_ERROR "${src} asks for a server named ${name}, which is not defined")
+    endif()
+    get_property(ready GLOBAL PROPERTY vantrel_server_${name}_ready)
+    get_property(pass GLOBAL PROPERTY vantrel_server_${name}_pass)
+    set(${out} ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/online/with_server.py --ready ${ready}
+        --pass ${pass} --server ${server} ${words} -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}>
+        PARENT_SCOPE)
+endfunction()
+
+# Python tests of a test folder (test_*.py, run natively), with the folder's
+# label and the CTest properties their "# ctest: " lines ask for.
+function(vantrel_python_tests folder label)
+    file(GLOB scripts CONFIGURE_DEPENDS ${folder}/test_*.py)
+    foreach(script ${scripts})
+        get_filename_component(stem ${script} NAME_WE)
+        add_test(NAME ${label}.${stem} COMMAND ${Python3_EXECUTABLE} ${script})
+        set_tests_properties(${label}.${stem} PROPERTIES LABELS ${label} TIMEOUT 300)
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
+        file(STRINGS ${script} asks REGEX "^# ctest: ")
+        foreach(ask ${asks})
+            string(REGEX REPLACE "^# ctest: ([A-Z_]+) (.*)$" "\\1;\\2" pair "${ask}")
+            list(GET pair 0 prop)
+            list(GET pair 1 value)
+            set_property(TEST ${label}.${stem} APPEND PROPERTY ${prop} "${value}")
+        endforeach()
     endforeach()
 endfunction()

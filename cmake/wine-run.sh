@@ -16,7 +16,9 @@ if [ -z "$build" ]; then
     build=$d
 fi
 
-export WINEPREFIX="$build/wine"
+# VANTREL_PREFIX names another prefix of the build tree for tests that must
+# not share the common one (the web tests' "wine-web").
+export WINEPREFIX="$build/${VANTREL_PREFIX:-wine}"
 export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
 base_overrides="mscoree,mshtml=;winemenubuilder.exe=d"

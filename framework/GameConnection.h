@@ -18,6 +18,18 @@ constexpr std::uint16_t kMsgStartHand = 10;   // 1 byte: 1 = a new game starts
 constexpr std::uint16_t kMsgGameOptions = 11; // the game's options block
 constexpr std::uint16_t kMsgMove = 13;        // one move record
 
+// The game server's marker and the online code's own message types.
+constexpr std::uint32_t kFrameMarker = 0xE255A089;
+constexpr std::uint16_t kMsgGameStart = 1;   // server: host id, seed
+constexpr std::uint16_t kMsgTableList = 3;   // client: empty; server: the occupied seats
+constexpr std::uint16_t kMsgQuitOnline = 4;  // client, empty
+constexpr std::uint16_t kMsgSeatLeave = 5;   // a seat record
+constexpr std::uint16_t kMsgSeatTake = 7;    // a seat record
+constexpr std::uint16_t kMsgLogin = 8;       // client: login record; server: login result
+constexpr std::uint16_t kMsgChat = 9;        // "name: text", NUL-terminated
+constexpr std::uint16_t kMsgYouAreHost = 12; // server, empty
+constexpr std::uint16_t kMsgServerDown = 14; // server, empty
+
 struct FrameHeader {
     std::uint32_t marker = 0;
     std::uint16_t length = 0; // of the payload
