@@ -134,6 +134,7 @@ class Game:
 GAMES = {g.index: g for g in (
     Game("War", 18, seats=2, record=16, seat_at=9),
     Game("Whist", 19, seats=4, record=16, seat_at=9),
+    Game("Zetema", 20, seats=4, record=16, seat_at=9),
 )}
 
 
