@@ -222,6 +222,15 @@ struct Table {
     }
     TestZetema& operator*() { return *game; }
     TestZetema* operator->() { return game.get(); }
+    // A new game on this table, for the next case of a test.
+    void Restart(unsigned seed)
+    {
+        game->StartOnlineGame(seed, true);
+        game->faults.clear();
+        game->declared.clear();
+        game->passes = game->discards = game->claims = game->refused = 0;
+        answers.Forget();
+    }
 
     TestSupport::TempFolder folder;
     TestSupport::GameTable table;

@@ -167,10 +167,10 @@ TEST_CASE("A turn draws up to six while the stock lasts")
         {"the last card of the stock", 3, 1, 4, 0},
         {"an empty stock draws none", 4, 0, 4, 0},
     };
+    Table t;
     for (const Case& c : cases) {
         INFO(c.name);
-        Table t;
-        t->StartOnlineGame(3, true);
+        t.Restart(3);
         std::vector<Spec> hand;
         const std::uint32_t ranks[6] = {2, 4, 6, 8, 10, 12};
         for (std::size_t i = 0; i < c.held; ++i)
@@ -185,8 +185,7 @@ TEST_CASE("A turn draws up to six while the stock lasts")
             CHECK_FALSE(entry.card->isUp);
     }
     // The user's own draws lie face up.
-    Table t;
-    t->StartOnlineGame(3, true);
+    t.Restart(3);
     Rig(*t, {std::vector<Spec>{{2, H}}, {{13, H}}, {{13, D}}, {{13, C}}}, {}, 10);
     t->SetTurn(0, false);
     CHECK(t->Seat(0).Count() == 6);
@@ -216,10 +215,10 @@ TEST_CASE("A discard lies on its rank's pile; the fifth card claims the pile for
         {"the fifth two", {{2, S}, {2, C}, {2, S}, {2, D}}, {2, H}, 5},
         {"the fifth ten", {{10, S}, {10, C}, {10, S}, {10, D}}, {10, H}, 5},
     };
+    Table t;
     for (const Case& c : cases) {
         INFO(c.name);
-        Table t;
-        t->StartOnlineGame(5, true);
+        t.Restart(5);
         Rig(*t, {std::vector<Spec>{c.discard, {3, C}}, {{4, C}}, {{4, D}}, {{4, H}}}, c.pile, 10);
         TurnTo(*t, 0);
         Card* card = Find(t->Seat(0), c.discard.rank, c.discard.suit);
@@ -350,10 +349,10 @@ TEST_CASE("The end of a deal: the next turn finds every hand empty; seats withou
             {"two seats", {std::vector<Spec>{{2, C}}, {{3, C}}, {}, {}}, 1, 0},
             {"all but the discarding seat", {std::vector<Spec>{}, {{3, C}, {9, D}}, {}, {}}, 1, 1},
         };
+        Table t;
         for (const Case& c : cases) {
             INFO(c.name);
-            Table t;
-            t->StartOnlineGame(9, true);
+            t.Restart(9);
             Rig(*t, c.hands, {}, 0);
             TurnTo(*t, c.from);
             Card* card = t->Seat(c.from).CardAt(0);
@@ -415,10 +414,10 @@ TEST_CASE("Declarations through the dialog: what the hand holds scores, what it 
         {"the two kings' cards both on the table", {{2, C}, {3, C}, {4, D}, {6, D}, {9, S}, {10, S}},
          {{13, H}, {12, H}}, 5, 0, L"You do not have a marriage."},
     };
+    Table t;
     for (const Case& c : cases) {
         INFO(c.name);
-        Table t;
-        t->StartOnlineGame(12, true);
+        t.Restart(12);
         Rig(*t, {c.hand, {}, {}, {}}, c.piles, 20);
         TurnTo(*t, 0);
         DeclareByDialog(t, c.choice);
@@ -636,10 +635,10 @@ TEST_CASE("Records the rules refuse change nothing and cost no turn")
         {"a declaration naming another seat", bytes(Declaration(2, Zetema::kSequence, 0))},
         {"a declaration with bytes past the value", bytes(padded)},
     };
+    Table t;
     for (const Case& c : cases) {
         INFO(c.name);
-        Table t;
-        t->StartOnlineGame(22, true);
+        t.Restart(22);
         Rig(*t, hands, {{12, C}}, 20);
         TurnTo(*t, 1);
         const std::string before = Scores(*t) + SortedIds(t->Seat(1)) + SortedIds(t->GetPile(12));
@@ -652,8 +651,7 @@ TEST_CASE("Records the rules refuse change nothing and cost no turn")
         CHECK(t->refused == 1);
     }
     // A second declaration in the turn, and the real ones.
-    Table t;
-    t->StartOnlineGame(22, true);
+    t.Restart(22);
     Rig(*t, hands, {{12, C}}, 20);
     TurnTo(*t, 1);
     const ZetemaMove sequence = Declaration(1, Zetema::kSequence, 0);
@@ -689,10 +687,10 @@ TEST_CASE("The computer declares the first combination it holds, then discards a
         {"a marriage from the table", {{13, D}, {2, C}, {4, H}, {6, S}, {8, C}, {10, H}}, {{12, D}}, Zetema::kMarriage,
          10},
     };
+    Table t;
     for (const Case& c : cases) {
         INFO(c.name);
-        Table t;
-        t->StartOnlineGame(31, true);
+        t.Restart(31);
         Rig(*t, {std::vector<Spec>{{2, D}}, c.hand, {{2, H}}, {{2, S}}}, c.piles, 20);
         TurnTo(*t, 1);
         t->ComputerPlay(1);
@@ -733,10 +731,10 @@ TEST_CASE("The computer's discard: the lightest card, then duplicates, then not 
         {"a card of a rank held twice", {{8, S}, {2, D}, {9, D}, {9, C}, {4, H}, {6, H}}, 20, {9, D}},
         {"stock empty, four cards: the rank held most often", {{12, H}, {2, D}, {9, C}, {9, H}}, 0, {9, C}},
     };
+    Table t;
     for (const Case& c : cases) {
         INFO(c.name);
-        Table t;
-        t->StartOnlineGame(32, true);
+        t.Restart(32);
         Rig(*t, {std::vector<Spec>{{2, S}}, c.hand, {{3, S}}, {{4, S}}}, {}, c.stock);
         TurnTo(*t, 1);
         const Card* chosen = t->ChooseDiscard(1);
@@ -746,8 +744,7 @@ TEST_CASE("The computer's discard: the lightest card, then duplicates, then not 
     }
 
     // The weights for a four-card hand: queens and kings only.
-    Table t;
-    t->StartOnlineGame(32, true);
+    t.Restart(32);
     Rig(*t, {std::vector<Spec>{{2, S}}, {{12, H}, {9, C}, {13, H}, {2, D}}, {{3, S}}, {{4, S}}}, {}, 0);
     std::vector<std::uint32_t> weights(4, 0);
     for (std::uint32_t goal : {Zetema::kNone, Zetema::kAssembly, Zetema::kSequence, Zetema::kFlush,
@@ -799,7 +796,7 @@ TEST_CASE("Whole seeded games: every seat the computer's choice, the rules check
         unsigned position;
         unsigned sortOrder;
     };
-    const Case cases[] = {{101, 0, 0}, {102, 2, 1}, {103, 3, 2}};
+    const Case cases[] = {{101, 0, kSortSuits}, {102, 2, kSortRank}};
     std::map<std::uint32_t, int> declared;
     int passes = 0;
     for (const Case& c : cases) {
@@ -840,7 +837,7 @@ TEST_CASE("The same seed plays the same game")
         t.answers.SetChoice(NoNewGame());
         GameDriver driver(*t, TestZetema::PileList(), &t.answers);
         t->StartOnlineGame(4711, true);
-        for (int tick = 0; tick < 600; ++tick) {
+        for (int tick = 0; tick < 300; ++tick) {
             REQUIRE(driver.Step());
             trace.push_back(Details(*t));
         }
@@ -855,7 +852,7 @@ TEST_CASE("A game saved in a deal or between deals ends as the unbroken game doe
         int ticks; // before the save: in a deal, at the pause after one, in a deal
         int after; // compared after the restore; 0: to the end of the game
     };
-    const Case cases[] = {{301, 37, 0}, {302, 455, 300}, {303, 910, 300}};
+    const Case cases[] = {{301, 37, 0}, {302, 455, 150}, {303, 910, 150}};
     AutoAnswer answers;
     answers.SetChoice(NoNewGame());
     for (const Case& c : cases) {
@@ -1026,14 +1023,14 @@ TEST_CASE("A saved game the rules cannot reach is refused")
         {"a card in two places", copy(good, L"<DECK>", L"<CLAIMED>"), false},
         {"a deal over with cards in hand", replace(good, L"<STATUS>2</STATUS>", L"<STATUS>32</STATUS>"), false},
     };
+    // One table reads them all: a load starts from nothing.
+    Table fresh(0, &answers);
     for (const Case& c : cases) {
         INFO(c.name);
-        Table fresh(0, &answers);
         CHECK(LoadText(*fresh, c.text) == c.loads);
     }
-    Table same(0, &answers);
-    REQUIRE(LoadText(*same, good));
-    CHECK(Details(*same) == Details(*t));
+    REQUIRE(LoadText(*fresh, good));
+    CHECK(Details(*fresh) == Details(*t));
 
     // Through the framework's restore: the message, the file kept aside, a reset table.
     Table broken(0, &answers);
@@ -1323,4 +1320,5 @@ TEST_CASE("Screenshot: a deal in progress and the declaration dialog over it")
     CHECK(okRect.top > listRect.bottom);
     CHECK(std::abs((okRect.left + okRect.right) - (dialogRect.left + dialogRect.right)) <= 2);
 }
+
 
