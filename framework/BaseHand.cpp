@@ -124,6 +124,12 @@ LRESULT CALLBACK BaseHand::WindowProc(HWND window, UINT message, WPARAM wParam, 
 
 bool BaseHand::LoadXml(LwXml& reader, Deck& deck)
 {
+    // The cards are placed once, when the hand has been read: placing the
+    // window after every card made a long list take seconds.
+    struct LayoutOnce {
+        BaseHand& hand;
+        ~LayoutOnce() { hand.Relayout(); }
+    } layout{*this};
     bool inCards = false;
     while (wchar_t* name = reader.NextElement()) {
         const bool end = reader.IsEndTag();
@@ -137,7 +143,7 @@ bool BaseHand::LoadXml(LwXml& reader, Deck& deck)
                 Card* card = deck.ReadCard(reader);
                 if (!card)
                     return false;
-                AddCard(card);
+                entries_.push_back(HandEntry{card, 0, 0});
             }
         } else if (!end && StrEqualsIgnoreCase(name, L"VISIBLE")) {
             if (const wchar_t* raw = reader.ReadText(L"VISIBLE"))

@@ -676,3 +676,54 @@ TEST_CASE("Options files: the listed name with its blank, plain text, and the ol
     CHECK(ReadAllBytes(path) == before);
     CHECK(ListFolder(folder.Path()) == std::vector<std::wstring>{L"High CardOptions.xml"});
 }
+
+TEST_CASE("A saved game of any size is refused or restored in well under a second")
+{
+    TempFolder folder;
+    SavingTable t(folder.Path());
+    AutoAnswer answers; // one per test: answerers nest
+    GameDriver driver(*t, Piles(), &answers);
+    PlayToMiddle(*t, driver, 4040);
+    const std::wstring good = PlainText(*t);
+    const std::wstring card = CardText(*t, t->Seat(1).CardAt(0));
+    const std::size_t cards = good.find(L"<CARDS>\r\n", good.find(L"<PLAYER>")) + 9;
+    auto repeated = [](const std::wstring& piece, std::size_t units) {
+        std::wstring text;
+        while (text.size() + piece.size() <= units)
+            text += piece;
+        return text;
+    };
+    // Before, each card placed the hand's window again, every name cost a
+    // system call per comparison and files of up to 32 MiB were deciphered
+    // whole: such files took seconds.
+    struct Case {
+        const char* what;
+        std::wstring text;
+        bool restores;
+    };
+    const Case cases[] = {
+        {"one card listed thousands of times", std::wstring(good).insert(cards, repeated(card, 400000)), false},
+        {"a name of 400 000 units", SetElement(good, L"NAME", std::wstring(400000, L'n')), true},
+        {"half a million units of tags", repeated(L"<HIGHCARD><CARDGAME><PLAYERS><PLAYER><HAND><CARDS><CARD>", 500000),
+         false},
+        {"larger than the program's largest file", good + std::wstring(600000, L' '), false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.what);
+        WriteSaved(folder / L"High CardSave.xml", c.text);
+        SavingTable fresh(folder.Path());
+        answers.Forget();
+        answers.TopUp();
+        LARGE_INTEGER frequency;
+        LARGE_INTEGER start;
+        LARGE_INTEGER end;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
+        fresh->RestoreGame();
+        QueryPerformanceCounter(&end);
+        CHECK(static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart < 1.0);
+        CHECK(fresh->restored == c.restores);
+        if (c.restores)
+            CHECK(fresh->Seat(0).GetName() == std::wstring(64, L'n'));
+    }
+}
