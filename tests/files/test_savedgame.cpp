@@ -428,6 +428,40 @@ TEST_CASE("A saved file cut short: the user is told, the table is reset, the fil
     }
 }
 
+TEST_CASE("A refused saved game that cannot be set aside is left as it is and told about once")
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"High CardSave.xml";
+    const Bytes damaged(100, 0x5A);
+    REQUIRE(WriteAllBytes(path, damaged));
+    // A folder where the file would be set aside: the rename fails.
+    const std::wstring aside = folder / L"High CardSave.bad";
+    REQUIRE(CreateDirectoryW(aside.c_str(), nullptr));
+    REQUIRE(WriteAllBytes(aside + L"\\keep.txt", std::string("x")));
+    AutoAnswer answers;
+    for (int selection = 0; selection < 3; ++selection) {
+        CAPTURE(selection);
+        SavingTable fresh(folder.Path());
+        answers.Forget();
+        answers.TopUp();
+        fresh->RestoreGame();
+        if (selection == 0) {
+            REQUIRE(answers.AskedDialogs().size() == 1);
+            CHECK(answers.AskedDialogs()[0].text == std::wstring(kRestoreFailed) +
+                                                        L"\n\nThe file could not be set aside, so it is left where it "
+                                                        L"is: " +
+                                                        path);
+        } else {
+            CHECK(answers.AskedDialogs().empty()); // not at every selection
+        }
+        CHECK(fresh->STATUS == kStateIdle);
+        CHECK_FALSE(fresh->restored);
+        CHECK(ReadAllBytes(path) == damaged); // nothing deleted
+    }
+    DeleteFileW((aside + L"\\keep.txt").c_str());
+    RemoveDirectoryW(aside.c_str());
+}
+
 TEST_CASE("Damaged saved games: seats, counts, states and cards that do not fit the game")
 {
     TempFolder folder;

@@ -271,11 +271,30 @@ TEST_CASE("Damaged text never crashes or hangs the reader")
     writer.EndElement();
     writer.EndElement();
     const std::wstring good = writer.GetOutputText();
+    LwXml whole;
+    whole.LoadText(good.data(), good.size());
+    const std::vector<Event> all = ReadBack(whole);
+    REQUIRE(all.size() >= 4);
 
+    // A text cut anywhere gives what stands before the cut, in order, and
+    // nothing the reader did not find there: never a unit past the end it
+    // was given, and the caller's text as it was.
     for (std::size_t cut = 0; cut <= good.size(); ++cut) {
+        CAPTURE(cut);
+        std::wstring given = good;
         LwXml reader;
-        reader.LoadText(good.data(), cut);
-        ReadBack(reader);
+        reader.LoadText(given.data(), cut);
+        const std::vector<Event> events = ReadBack(reader);
+        // The same as from a text that really ends at the cut.
+        std::wstring part = good.substr(0, cut);
+        LwXml alone;
+        alone.LoadText(part.data(), part.size());
+        CHECK(ReadBack(alone) == events);
+        REQUIRE(events.size() <= all.size());
+        CHECK(std::equal(events.begin(), events.end(), all.begin()));
+        if (cut == good.size())
+            CHECK(events.size() == all.size());
+        CHECK(given == good);
     }
 
     LwRandom random;
@@ -285,20 +304,28 @@ TEST_CASE("Damaged text never crashes or hangs the reader")
         std::wstring junk(random.Next(200), L' ');
         for (auto& c : junk)
             c = random.Next(3) ? alphabet[random.Next(11)] : static_cast<wchar_t>(random.Next(65536));
+        const std::wstring before = junk;
         LwXml reader;
         reader.LoadText(junk.data(), junk.size());
-        // Calling ReadText on whatever comes (containers included) must be safe too.
-        for (int steps = 0; steps < 1000; ++steps) {
+        // Calling ReadText on whatever comes (containers included) must be
+        // safe too; every name and value it gives is a piece of the text.
+        int steps = 0;
+        for (; steps < 1000; ++steps) {
             wchar_t* name = reader.NextElement();
             if (!name)
                 break;
+            CHECK(before.find(name) != std::wstring::npos);
             if (random.Next(2)) {
-                if (wchar_t* raw = reader.ReadText(name)) {
+                const std::wstring asked = name;
+                if (wchar_t* raw = reader.ReadText(asked.c_str())) {
+                    CHECK(before.find(raw) != std::wstring::npos);
                     std::vector<std::int32_t> ints;
                     LwXml::ReadIntList(raw, ints);
                 }
             }
         }
+        CHECK(steps < 1000); // the reader comes to the end
+        CHECK(junk == before);
     }
 }
 
