@@ -380,20 +380,13 @@ void Zetema::ClearPiles()
     haveBid = false;
 }
 
-void Zetema::SortSeat(unsigned seat)
-{
-    if (Player* player = GetSeat(seat))
-        player->Sort(seat == POSITION ? sortOrder : kSortSuits);
-}
-
 // ---- The deal and the turn
 
 void Zetema::StartHand(bool newGame, bool fromNetwork)
 {
     CardGame::StartHand(newGame, fromNetwork);
     ClearPiles();
-    for (unsigned seat = 0; seat < kSeats; ++seat)
-        SortSeat(seat);
+    SortHands();
     seats[POSITION]->TurnAllFaceUp();
     STATUS = kStatePlaying;
     // The first player holds six cards already: nothing is drawn.
@@ -412,7 +405,7 @@ void Zetema::SetTurn(unsigned seat, bool isLead)
         next = (next + 1) % kSeats;
     haveBid = false;
     DrawToSix(next);
-    SortSeat(next);
+    SortSeatHand(next);
     CardGame::SetTurn(next, isLead);
 }
 
@@ -610,12 +603,9 @@ void Zetema::SubmitDeclaration(unsigned seat, std::uint32_t combination, std::ui
     record.combination = combination;
     record.seat = static_cast<std::uint8_t>(seat);
     record.value = value;
-    player->QueueMove(&record, sizeof(record));
-    if (send) {
-        std::uint8_t bytes[sizeof(record)];
-        std::memcpy(bytes, &record, sizeof(record));
-        SendFrame(kMsgMove, bytes, sizeof(bytes));
-    }
+    MoveBuffer buffer{};
+    std::memcpy(buffer.data(), &record, sizeof(record));
+    SubmitMoveRecord(buffer, send);
 }
 
 bool Zetema::DeclareSequence(unsigned seat, bool send)
@@ -682,7 +672,7 @@ void Zetema::ApplyQueuedPlay(unsigned seat)
     if (discard.kind == kMovePlay && discard.seat == seat && discard.bid == 0)
         card = player->FindCardById(discard.cardId);
     if (!card || card->rank < 1 || card->rank > 13) {
-        Refuse(seat);
+        RefuseMove(seat);
         return;
     }
     player->PopMove();
@@ -717,7 +707,7 @@ void Zetema::ApplyDeclaration(unsigned seat, const ZetemaMove& record)
     if (haveBid || !known || record.seat != seat || record.unused != 0 ||
         !IsZero(record.reserved, sizeof(record.reserved)) || !Holds(seat, record.combination, held) ||
         held != record.value) {
-        Refuse(seat);
+        RefuseMove(seat);
         return;
     }
     player.PopMove();
@@ -773,14 +763,8 @@ std::int32_t Zetema::ApplyMarriages(unsigned seat)
     rankPiles[kQueen]->Update();
     rankPiles[kKing]->Update();
     DrawToSix(seat);
-    SortSeat(seat);
+    SortSeatHand(seat);
     return points;
-}
-
-void Zetema::Refuse(unsigned seat)
-{
-    if (Player* player = GetSeat(seat))
-        player->PopMove();
 }
 
 // ---- Saved state
@@ -826,7 +810,7 @@ bool Zetema::LoadXml(LwXml& reader)
             // A partly written element, or one that leaves a pile out, is
             // no game this program could have saved.
             const bool allPiles = std::all_of(sawPile.begin() + 1, sawPile.begin() + 14, [](bool b) { return b; });
-            return sawCardGame && allPiles && sawClaimed && sawMarried && IsReachable();
+            return sawCardGame && allPiles && sawClaimed && sawMarried;
         }
         if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
             if (end)
@@ -868,41 +852,58 @@ bool Zetema::LoadXml(LwXml& reader)
     return false;
 }
 
+void Zetema::CardPlaces(std::vector<const BaseHand*>& places) const
+{
+    CardGame::CardPlaces(places);
+    for (std::uint32_t rank = 1; rank <= 13; ++rank)
+        places.push_back(rankPiles[rank].get());
+    places.push_back(claimed.get());
+    places.push_back(married.get());
+}
+
 bool Zetema::IsReachable() const
 {
+    if (!CardGame::IsReachable())
+        return false;
     // Saving is offered only while a game is in progress.
     if (STATUS != kStatePlaying && STATUS != kStateHandOver && STATUS != kStateGameOver)
         return false;
-    if (POSITION >= seatCount || TURN >= seatCount || DEALER >= seatCount || cardsPerDeal != kHandSize)
+    if (cardsPerDeal != kHandSize || (STATUS == kStateGameOver ? GAME != 0 : GAME < 1 || GAME > kDealsPerGame))
         return false;
 
-    // Every card of the pack in exactly one place.
-    std::vector<const Card*> seen;
-    auto collect = [&seen](const BaseHand& hand) {
-        for (const HandEntry& entry : hand.Entries())
-            seen.push_back(entry.card);
-    };
-    collect(*deck);
-    for (const auto& seat : seats)
-        collect(*seat);
-    for (std::uint32_t rank = 1; rank <= 13; ++rank)
-        collect(*rankPiles[rank]);
-    collect(*claimed);
-    collect(*married);
-    std::sort(seen.begin(), seen.end());
-    if (seen.size() != kPackSize || std::adjacent_find(seen.begin(), seen.end()) != seen.end())
-        return false;
-
-    // A pile holds up to four cards of its rank, face up; a claimed rank
-    // went out whole.
-    for (std::uint32_t rank = 1; rank <= 13; ++rank) {
-        const SelectableHand& pile = *rankPiles[rank];
-        if (pile.Count() >= kCardsOfRank || pile.CountRank(rank) != pile.Count())
-            return false;
-        for (const HandEntry& entry : pile.Entries()) {
-            if (!entry.card->isUp)
+    // Every card shows its own face, and lies as its place has it: the
+    // stock and the others' hands face down, the user's hand and the piles
+    // face up; only one card of the user's hand may be raised.
+    std::vector<const BaseHand*> places;
+    CardPlaces(places);
+    for (const BaseHand* place : places) {
+        for (const HandEntry& entry : place->Entries()) {
+            if (entry.card->rank != entry.card->baseRank || entry.card->suit != entry.card->baseSuit)
                 return false;
         }
+    }
+    auto lies = [](const BaseHand& hand, bool up) {
+        return std::all_of(hand.Entries().begin(), hand.Entries().end(),
+                           [up](const HandEntry& entry) { return entry.card->isUp == up; });
+    };
+    auto raised = [](const BaseHand& hand) {
+        return std::count_if(hand.Entries().begin(), hand.Entries().end(),
+                             [](const HandEntry& entry) { return entry.card->raised; });
+    };
+    if (!lies(*deck, false) || raised(*deck) > 0)
+        return false;
+    for (unsigned seat = 0; seat < seatCount; ++seat) {
+        const Player& player = *seats[seat];
+        if (!lies(player, seat == POSITION) || raised(player) > (seat == POSITION ? 1 : 0))
+            return false;
+    }
+
+    // A pile holds up to four cards of its rank; a claimed rank went out whole.
+    for (std::uint32_t rank = 1; rank <= 13; ++rank) {
+        const SelectableHand& pile = *rankPiles[rank];
+        if (pile.Count() >= kCardsOfRank || pile.CountRank(rank) != pile.Count() || !lies(pile, true) ||
+            raised(pile) > 0)
+            return false;
         const std::size_t out = claimed->CountRank(rank);
         if (out != 0 && out != kCardsOfRank)
             return false;

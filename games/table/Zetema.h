@@ -80,6 +80,9 @@ public:
     void ComputerPlay(unsigned seat) override;
     void ApplyQueuedPlay(unsigned seat) override;
     void SetTurn(unsigned seat, bool isLead) override;
+    // The stock, the seats, the thirteen piles and the cards out of play.
+    void CardPlaces(std::vector<const BaseHand*>& places) const override;
+    bool IsReachable() const override;
 
     // Points: for claiming a pile with this card, for an assembly of the
     // rank, for this many marriages at once (spades not counted).
@@ -142,13 +145,7 @@ private:
     void ApplyDiscard(unsigned seat, Card* card);
     // Takes the marriages, draws the seat back to six; the points.
     std::int32_t ApplyMarriages(unsigned seat);
-    // A record the rules do not take: it goes, and changes nothing.
-    void Refuse(unsigned seat);
     void DrawToSix(unsigned seat);
-    // The seat's hand in the order this program shows it.
-    void SortSeat(unsigned seat);
     bool LocalMayAct() const;
     void ClearPiles();
-    // A restored game the rules can reach.
-    bool IsReachable() const;
 };

@@ -66,11 +66,12 @@ std::wstring SavedText(TestZetema& g)
     return writer.GetOutputText();
 }
 
+// As the restore reads a file: the element, then whether the rules can reach it.
 bool LoadText(TestZetema& g, const std::wstring& text)
 {
     LwXml reader;
     reader.LoadText(text.c_str(), text.size());
-    return g.LoadXml(reader);
+    return g.LoadXml(reader) && g.IsReachable();
 }
 
 } // namespace
@@ -169,7 +170,7 @@ TEST_CASE("A turn draws up to six while the stock lasts")
     };
     Table t;
     for (const Case& c : cases) {
-        INFO(c.name);
+        INFO(std::string(c.name));
         t.Restart(3);
         std::vector<Spec> hand;
         const std::uint32_t ranks[6] = {2, 4, 6, 8, 10, 12};
@@ -217,7 +218,7 @@ TEST_CASE("A discard lies on its rank's pile; the fifth card claims the pile for
     };
     Table t;
     for (const Case& c : cases) {
-        INFO(c.name);
+        INFO(std::string(c.name));
         t.Restart(5);
         Rig(*t, {std::vector<Spec>{c.discard, {3, C}}, {{4, C}}, {{4, D}}, {{4, H}}}, c.pile, 10);
         TurnTo(*t, 0);
@@ -351,7 +352,7 @@ TEST_CASE("The end of a deal: the next turn finds every hand empty; seats withou
         };
         Table t;
         for (const Case& c : cases) {
-            INFO(c.name);
+            INFO(std::string(c.name));
             t.Restart(9);
             Rig(*t, c.hands, {}, 0);
             TurnTo(*t, c.from);
@@ -416,7 +417,7 @@ TEST_CASE("Declarations through the dialog: what the hand holds scores, what it 
     };
     Table t;
     for (const Case& c : cases) {
-        INFO(c.name);
+        INFO(std::string(c.name));
         t.Restart(12);
         Rig(*t, {c.hand, {}, {}, {}}, c.piles, 20);
         TurnTo(*t, 0);
@@ -637,7 +638,7 @@ TEST_CASE("Records the rules refuse change nothing and cost no turn")
     };
     Table t;
     for (const Case& c : cases) {
-        INFO(c.name);
+        INFO(std::string(c.name));
         t.Restart(22);
         Rig(*t, hands, {{12, C}}, 20);
         TurnTo(*t, 1);
@@ -665,6 +666,120 @@ TEST_CASE("Records the rules refuse change nothing and cost no turn")
     CHECK(t->TURN == 1);
 }
 
+TEST_CASE("Online: another program's records are taken only whole and for its person, and judged when applied")
+{
+    const wchar_t kOutOfStep[] =
+        L"The cards at this table no longer agree with the other players' cards. The game has been reset.";
+    // Seat 2 is a person at another program; Alfred and Charles are computer
+    // players. Gustav holds a sequence and a king whose queen lies on her pile.
+    const std::array<std::vector<Spec>, 4> hands{std::vector<Spec>{{2, D}, {3, D}, {4, D}, {6, D}, {9, C}, {10, D}},
+                                                 {{2, H}, {3, H}, {4, H}, {6, H}, {7, H}, {10, C}},
+                                                 {{8, C}, {9, H}, {10, S}, {11, D}, {12, S}, {13, C}},
+                                                 {{2, S}, {3, S}, {4, S}, {6, S}, {7, S}, {1, C}}};
+    FakeConnection link;
+    AutoAnswer answers;
+    Table t(0, &answers);
+    auto restart = [&] {
+        // A new game at an online table keeps what was queued: not here.
+        t->ResetGame();
+        t->SetConnection(nullptr);
+        t->SetConnection(&link);
+        t->SetPlayer(2, L"Gustav", false);
+        t.Restart(41);
+        Rig(*t, hands, {{12, C}}, 20);
+        TurnTo(*t, 2);
+    };
+    auto bytes = [](const auto& record, std::size_t length = 16) {
+        std::vector<std::uint8_t> out(std::max<std::size_t>(length, 16));
+        std::memcpy(out.data(), &record, 16);
+        out.resize(length);
+        return out;
+    };
+    auto receive = [&](const std::vector<std::uint8_t>& payload) {
+        t->HandleOnlineMessage(kMsgMove, payload.data(), payload.size());
+    };
+
+    SUBCASE("the intake")
+    {
+        struct Case {
+            const char* name;
+            std::vector<std::uint8_t> payload;
+            unsigned queuedOn; // 4: on none
+        };
+        const ZetemaMove sequence = Declaration(2, Zetema::kSequence, 0);
+        const Case cases[] = {
+            {"16 bytes for the person's seat", bytes(sequence), 2},
+            {"15 bytes", bytes(sequence, 15), 4},
+            {"17 bytes", bytes(sequence, 17), 4},
+            {"seat 4", bytes(Declaration(4, Zetema::kSequence, 0)), 4},
+            {"the user's own seat", bytes(Declaration(0, Zetema::kSequence, 0)), 4},
+            {"a computer player's seat", bytes(Declaration(1, Zetema::kSequence, 0)), 4},
+        };
+        for (const Case& c : cases) {
+            INFO(std::string(c.name));
+            restart();
+            receive(c.payload);
+            for (unsigned seat = 0; seat < 4; ++seat)
+                CHECK(t->Seat(seat).MoveCount() == (seat == c.queuedOn ? 1u : 0u));
+        }
+    }
+    SUBCASE("a received record the rules refuse puts the table out of step")
+    {
+        struct Case {
+            const char* name;
+            std::vector<std::vector<std::uint8_t>> payloads;
+        };
+        const std::uint32_t notHeld = [&] {
+            restart();
+            return t->Seat(0).CardAt(0)->id;
+        }();
+        const auto sequence = bytes(Declaration(2, Zetema::kSequence, 0));
+        const Case cases[] = {
+            {"a discard of a card it does not hold", {bytes(Discard(2, notHeld))}},
+            {"an unknown combination", {bytes(Declaration(2, 12049, 0))}},
+            {"a flush it does not hold", {bytes(Declaration(2, Zetema::kFlush, 0))}},
+            {"two marriages where the rule finds one", {bytes(Declaration(2, Zetema::kMarriage, 2))}},
+            {"a second declaration in the turn", {sequence, bytes(Declaration(2, Zetema::kMarriage, 1))}},
+        };
+        for (const Case& c : cases) {
+            INFO(std::string(c.name));
+            restart();
+            for (const auto& payload : c.payloads)
+                receive(payload);
+            answers.TopUp();
+            Ticks(*t, static_cast<int>(c.payloads.size()) + 1);
+            CHECK(answers.Texts() == std::vector<std::wstring>{kOutOfStep});
+            CHECK(t->STATUS == kStateIdle);
+        }
+        // What the rules take goes on as usual: the sequence, then a discard.
+        restart();
+        receive(sequence);
+        receive(bytes(Discard(2, Find(t->Seat(2), 8, C)->id)));
+        answers.TopUp();
+        Ticks(*t, 2);
+        CHECK(answers.AskedDialogs().empty());
+        CHECK(t->Seat(2).score == 20);
+        CHECK(t->TURN == 3);
+    }
+    SUBCASE("a record made here that the rules refuse is dropped, and the table plays on")
+    {
+        restart();
+        TurnTo(*t, 0);
+        t->SubmitDeclaration(0, Zetema::kFlush, 0, false);
+        t->SubmitPlay(1, Find(t->Seat(1), 10, C), false); // a computer's, out of its turn
+        answers.TopUp();
+        Ticks(*t, 2);
+        CHECK(answers.AskedDialogs().empty());
+        CHECK(t->STATUS == kStatePlaying);
+        CHECK(t->TURN == 0);
+        CHECK(t->Seat(0).MoveCount() == 0);
+        CHECK(t->refused == 1);
+        // The computer's early record waits for its turn and is applied then.
+        CHECK(t->Seat(1).MoveCount() == 1);
+    }
+    t->SetConnection(nullptr);
+}
+
 // ---- The computer player
 
 TEST_CASE("The computer declares the first combination it holds, then discards after it is applied")
@@ -689,7 +804,7 @@ TEST_CASE("The computer declares the first combination it holds, then discards a
     };
     Table t;
     for (const Case& c : cases) {
-        INFO(c.name);
+        INFO(std::string(c.name));
         t.Restart(31);
         Rig(*t, {std::vector<Spec>{{2, D}}, c.hand, {{2, H}}, {{2, S}}}, c.piles, 20);
         TurnTo(*t, 1);
@@ -733,7 +848,7 @@ TEST_CASE("The computer's discard: the lightest card, then duplicates, then not 
     };
     Table t;
     for (const Case& c : cases) {
-        INFO(c.name);
+        INFO(std::string(c.name));
         t.Restart(32);
         Rig(*t, {std::vector<Spec>{{2, S}}, c.hand, {{3, S}}, {{4, S}}}, {}, c.stock);
         TurnTo(*t, 1);
@@ -986,6 +1101,15 @@ TEST_CASE("A saved game the rules cannot reach is refused")
         REQUIRE(at != std::wstring::npos);
         return text.replace(at, what.size(), with);
     };
+    // The first element of that name given another value.
+    auto value = [](std::wstring text, const std::wstring& name, const std::wstring& with) {
+        const std::size_t start = text.find(L"<" + name + L">");
+        REQUIRE(start != std::wstring::npos);
+        const std::size_t from = start + name.size() + 2;
+        const std::size_t end = text.find(L"</" + name + L">", from);
+        REQUIRE(end != std::wstring::npos);
+        return text.replace(from, end - from, with);
+    };
     const unsigned turn = t->TURN;
     const unsigned other = (turn + 1) % 4;
     // A claimed rank's five cards back on its pile.
@@ -1022,11 +1146,14 @@ TEST_CASE("A saved game the rules cannot reach is refused")
         {"a card missing", move(good, L"<DECK>", L""), false},
         {"a card in two places", copy(good, L"<DECK>", L"<CLAIMED>"), false},
         {"a deal over with cards in hand", replace(good, L"<STATUS>2</STATUS>", L"<STATUS>32</STATUS>"), false},
+        {"a card of the stock with another face", value(good, L"RANK", L"14"), false},
+        {"a card of the stock face up", replace(good, L"<ISUP/>", L"<ISUP>1</ISUP>"), false},
+        {"deal nine of eight", value(good, L"GAME", L"9"), false},
     };
     // One table reads them all: a load starts from nothing.
     Table fresh(0, &answers);
     for (const Case& c : cases) {
-        INFO(c.name);
+        INFO(std::string(c.name));
         CHECK(LoadText(*fresh, c.text) == c.loads);
     }
     REQUIRE(LoadText(*fresh, good));
