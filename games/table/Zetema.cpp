@@ -2,7 +2,6 @@
 
 #include "framework/Card.h"
 #include "framework/Deck.h"
-#include "framework/GameConnection.h"
 #include "framework/GameTexts.h"
 #include "framework/MoveRecord.h"
 #include "framework/Player.h"
@@ -14,8 +13,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
-#include <new>
 #include <string>
 
 using namespace LwLibrary;

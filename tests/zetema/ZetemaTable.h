@@ -317,7 +317,7 @@ inline TestSupport::GameDriver::Check Rules()
     };
 }
 
-struct Spec {
+struct Face {
     std::uint32_t rank;
     std::uint32_t suit;
 };
@@ -325,7 +325,7 @@ struct Spec {
 // Lays out a deal by hand: the seats' hands and the piles hold these cards
 // (a pile's in the order given), the stock `stock` of the others (all of
 // them when negative), and whatever is left lies among the claimed cards.
-inline void Rig(TestZetema& g, const std::array<std::vector<Spec>, 4>& hands, const std::vector<Spec>& piles = {},
+inline void Rig(TestZetema& g, const std::array<std::vector<Face>, 4>& hands, const std::vector<Face>& piles = {},
                 int stock = -1)
 {
     for (unsigned seat = 0; seat < 4; ++seat) {
@@ -337,23 +337,23 @@ inline void Rig(TestZetema& g, const std::array<std::vector<Spec>, 4>& hands, co
     g.claimed->Clear();
     g.married->Clear();
     g.Stock().Clear();
-    auto take = [&g](const Spec& spec) {
-        Card* card = g.Stock().FindCard(spec.suit, spec.rank);
-        REQUIRE_MESSAGE(card, "no more cards of rank " << spec.rank << " and suit " << spec.suit);
+    auto take = [&g](const Face& face) {
+        Card* card = g.Stock().FindCard(face.suit, face.rank);
+        REQUIRE_MESSAGE(card, "no more cards of rank " << face.rank << " and suit " << face.suit);
         g.Stock().RemoveCard(card);
         return card;
     };
     for (unsigned seat = 0; seat < 4; ++seat) {
-        for (const Spec& spec : hands[seat]) {
-            Card* card = take(spec);
+        for (const Face& face : hands[seat]) {
+            Card* card = take(face);
             card->isUp = seat == g.POSITION;
             g.Seat(seat).AddCard(card);
         }
     }
-    for (const Spec& spec : piles) {
-        Card* card = take(spec);
+    for (const Face& face : piles) {
+        Card* card = take(face);
         card->isUp = true;
-        g.rankPiles[spec.rank]->AddCard(card);
+        g.rankPiles[face.rank]->AddCard(card);
     }
     while (stock >= 0 && g.Stock().Count() > static_cast<std::size_t>(stock))
         g.claimed->AddCard(g.Stock().RemoveCard(nullptr));

@@ -172,11 +172,11 @@ TEST_CASE("A turn draws up to six while the stock lasts")
     for (const Case& c : cases) {
         INFO(std::string(c.name));
         t.Restart(3);
-        std::vector<Spec> hand;
+        std::vector<Face> hand;
         const std::uint32_t ranks[6] = {2, 4, 6, 8, 10, 12};
         for (std::size_t i = 0; i < c.held; ++i)
             hand.push_back({ranks[i], C});
-        Rig(*t, {std::vector<Spec>{{13, H}}, hand, std::vector<Spec>{{13, D}}, std::vector<Spec>{{13, C}}}, {},
+        Rig(*t, {std::vector<Face>{{13, H}}, hand, std::vector<Face>{{13, D}}, std::vector<Face>{{13, C}}}, {},
             c.stock);
         t->SetTurn(1, false);
         CHECK(t->TURN == 1);
@@ -187,7 +187,7 @@ TEST_CASE("A turn draws up to six while the stock lasts")
     }
     // The user's own draws lie face up.
     t.Restart(3);
-    Rig(*t, {std::vector<Spec>{{2, H}}, {{13, H}}, {{13, D}}, {{13, C}}}, {}, 10);
+    Rig(*t, {std::vector<Face>{{2, H}}, {{13, H}}, {{13, D}}, {{13, C}}}, {}, 10);
     t->SetTurn(0, false);
     CHECK(t->Seat(0).Count() == 6);
     for (const HandEntry& entry : t->Seat(0).Entries())
@@ -201,8 +201,8 @@ TEST_CASE("A discard lies on its rank's pile; the fifth card claims the pile for
 {
     struct Case {
         const char* name;
-        std::vector<Spec> pile;
-        Spec discard;
+        std::vector<Face> pile;
+        Face discard;
         std::int32_t points;
     };
     const Case cases[] = {
@@ -220,7 +220,7 @@ TEST_CASE("A discard lies on its rank's pile; the fifth card claims the pile for
     for (const Case& c : cases) {
         INFO(std::string(c.name));
         t.Restart(5);
-        Rig(*t, {std::vector<Spec>{c.discard, {3, C}}, {{4, C}}, {{4, D}}, {{4, H}}}, c.pile, 10);
+        Rig(*t, {std::vector<Face>{c.discard, {3, C}}, {{4, C}}, {{4, D}}, {{4, H}}}, c.pile, 10);
         TurnTo(*t, 0);
         Card* card = Find(t->Seat(0), c.discard.rank, c.discard.suit);
         REQUIRE(card);
@@ -250,7 +250,7 @@ TEST_CASE("Clicks: double-click play raises first; clicks out of turn, out of a 
     AutoAnswer answers;
     Table t(0, &answers);
     t->StartOnlineGame(8, true);
-    Rig(*t, {std::vector<Spec>{{2, C}, {3, D}, {9, H}}, {{4, C}}, {{4, D}}, {{4, H}}}, {}, 10);
+    Rig(*t, {std::vector<Face>{{2, C}, {3, D}, {9, H}}, {{4, C}}, {{4, D}}, {{4, H}}}, {}, 10);
     TurnTo(*t, 0);
     Card* two = Find(t->Seat(0), 2, C);
     Card* three = Find(t->Seat(0), 3, D);
@@ -304,7 +304,7 @@ TEST_CASE("The end of a deal: the next turn finds every hand empty; seats withou
     {
         Table t;
         t->StartOnlineGame(9, true);
-        Rig(*t, {std::vector<Spec>{}, {{6, H}}, {}, {}}, {}, 0);
+        Rig(*t, {std::vector<Face>{}, {{6, H}}, {}, {}}, {}, 0);
         TurnTo(*t, 1);
         Ticks(*t, 2);
         CHECK(t->Seat(1).Count() == 0);
@@ -326,7 +326,7 @@ TEST_CASE("The end of a deal: the next turn finds every hand empty; seats withou
         t.answers.SetChoice(NoNewGame());
         t->StartOnlineGame(9, true);
         t->GAME = 8;
-        Rig(*t, {std::vector<Spec>{}, {{6, H}}, {}, {}}, {}, 0);
+        Rig(*t, {std::vector<Face>{}, {{6, H}}, {}, {}}, {}, 0);
         TurnTo(*t, 1);
         Ticks(*t, 52);
         CHECK(t->STATUS == kStateGameOver);
@@ -340,15 +340,15 @@ TEST_CASE("The end of a deal: the next turn finds every hand empty; seats withou
     {
         struct Case {
             const char* name;
-            std::array<std::vector<Spec>, 4> hands;
+            std::array<std::vector<Face>, 4> hands;
             unsigned from;
             unsigned next;
         };
         const Case cases[] = {
-            {"a computer seat", {std::vector<Spec>{{2, C}}, {{3, C}}, {}, {{4, C}}}, 1, 3},
-            {"the user's seat", {std::vector<Spec>{}, {{3, C}}, {{4, C}}, {{5, C}}}, 3, 1},
-            {"two seats", {std::vector<Spec>{{2, C}}, {{3, C}}, {}, {}}, 1, 0},
-            {"all but the discarding seat", {std::vector<Spec>{}, {{3, C}, {9, D}}, {}, {}}, 1, 1},
+            {"a computer seat", {std::vector<Face>{{2, C}}, {{3, C}}, {}, {{4, C}}}, 1, 3},
+            {"the user's seat", {std::vector<Face>{}, {{3, C}}, {{4, C}}, {{5, C}}}, 3, 1},
+            {"two seats", {std::vector<Face>{{2, C}}, {{3, C}}, {}, {}}, 1, 0},
+            {"all but the discarding seat", {std::vector<Face>{}, {{3, C}, {9, D}}, {}, {}}, 1, 1},
         };
         Table t;
         for (const Case& c : cases) {
@@ -372,8 +372,8 @@ TEST_CASE("Declarations through the dialog: what the hand holds scores, what it 
 {
     struct Case {
         const char* name;
-        std::vector<Spec> hand;
-        std::vector<Spec> piles;
+        std::vector<Face> hand;
+        std::vector<Face> piles;
         int choice; // the list's item: 1 sequence ... 5 marriage
         std::int32_t points;
         std::wstring said; // status pane 2, or the refusal
@@ -446,7 +446,7 @@ TEST_CASE("One declaration a turn, an assembly once a deal, and what a marriage 
     {
         Table t(0, &answers);
         t->StartOnlineGame(13, true);
-        Rig(*t, {std::vector<Spec>{{3, H}, {4, H}, {5, H}, {6, H}, {7, H}, {8, H}}, {{4, C}}, {{4, D}}, {{4, S}}}, {},
+        Rig(*t, {std::vector<Face>{{3, H}, {4, H}, {5, H}, {6, H}, {7, H}, {8, H}}, {{4, C}}, {{4, D}}, {{4, S}}}, {},
             20);
         TurnTo(*t, 0);
         DeclareByDialog(t, 3);
@@ -464,7 +464,7 @@ TEST_CASE("One declaration a turn, an assembly once a deal, and what a marriage 
     {
         Table t(0, &answers);
         t->StartOnlineGame(13, true);
-        Rig(*t, {std::vector<Spec>{{3, H}, {4, H}, {5, H}, {6, H}, {7, H}, {8, H}}, {{4, C}}, {{4, D}}, {{4, S}}}, {},
+        Rig(*t, {std::vector<Face>{{3, H}, {4, H}, {5, H}, {6, H}, {7, H}, {8, H}}, {{4, C}}, {{4, D}}, {{4, S}}}, {},
             20);
         TurnTo(*t, 0);
         std::vector<std::wstring> items;
@@ -485,7 +485,7 @@ TEST_CASE("One declaration a turn, an assembly once a deal, and what a marriage 
     {
         Table t(0, &answers);
         t->StartOnlineGame(13, true);
-        Rig(*t, {std::vector<Spec>{{7, C}, {7, D}, {7, H}, {7, S}, {7, S}, {2, C}}, {{4, C}}, {{4, D}}, {{4, S}}}, {},
+        Rig(*t, {std::vector<Face>{{7, C}, {7, D}, {7, H}, {7, S}, {7, S}, {2, C}}, {{4, C}}, {{4, D}}, {{4, S}}}, {},
             20);
         TurnTo(*t, 0);
         DeclareByDialog(t, 4);
@@ -509,7 +509,7 @@ TEST_CASE("One declaration a turn, an assembly once a deal, and what a marriage 
     {
         Table t(0, &answers);
         t->StartOnlineGame(13, true);
-        Rig(*t, {std::vector<Spec>{{13, H}, {2, C}, {3, C}, {4, D}, {6, D}, {9, S}}, {{4, C}}, {{4, H}}, {{4, S}}},
+        Rig(*t, {std::vector<Face>{{13, H}, {2, C}, {3, C}, {4, D}, {6, D}, {9, S}}, {{4, C}}, {{4, H}}, {{4, S}}},
             {{12, C}, {12, H}, {12, S}}, 20);
         TurnTo(*t, 0);
         Card* king = Find(t->Seat(0), 13, H);
@@ -535,7 +535,7 @@ TEST_CASE("One declaration a turn, an assembly once a deal, and what a marriage 
     {
         Table t(0, &answers);
         t->StartOnlineGame(13, true);
-        Rig(*t, {std::vector<Spec>{{13, H}, {12, H}, {13, S}}, {{4, C}}, {}, {}}, {{12, S}}, 0);
+        Rig(*t, {std::vector<Face>{{13, H}, {12, H}, {13, S}}, {{4, C}}, {}, {}}, {{12, S}}, 0);
         TurnTo(*t, 0);
         DeclareByDialog(t, 5);
         t->Tick();
@@ -545,7 +545,7 @@ TEST_CASE("One declaration a turn, an assembly once a deal, and what a marriage 
         CHECK(t->STATUS == kStatePlaying);
 
         // When they take the last cards of the deal, the deal ends.
-        Rig(*t, {std::vector<Spec>{{13, D}, {12, D}}, {}, {}, {}}, {}, 0);
+        Rig(*t, {std::vector<Face>{{13, D}, {12, D}}, {}, {}, {}}, {}, 0);
         TurnTo(*t, 0);
         DeclareByDialog(t, 5);
         t->Tick();
@@ -563,7 +563,7 @@ TEST_CASE("The records: a declaration's bytes, and the discard, both sent for th
     FakeConnection link;
     t->SetConnection(&link);
     t->StartOnlineGame(21, true);
-    Rig(*t, {std::vector<Spec>{{7, C}, {7, D}, {7, H}, {7, S}, {7, S}, {2, C}}, {{4, C}}, {{4, D}}, {{4, S}}}, {}, 20);
+    Rig(*t, {std::vector<Face>{{7, C}, {7, D}, {7, H}, {7, S}, {7, S}, {2, C}}, {{4, C}}, {{4, D}}, {{4, S}}}, {}, 20);
     TurnTo(*t, 0);
     const std::size_t before = link.Sent().size();
     DeclareByDialog(t, 4);
@@ -607,7 +607,7 @@ TEST_CASE("Records the rules refuse change nothing and cost no turn")
     Table probe;
     probe->StartOnlineGame(22, true);
     // Seat 1 holds a sequence, two kings and a queen of clubs on her pile.
-    const std::array<std::vector<Spec>, 4> hands{std::vector<Spec>{{4, C}},
+    const std::array<std::vector<Face>, 4> hands{std::vector<Face>{{4, C}},
                                                  {{8, C}, {9, H}, {10, S}, {11, D}, {12, S}, {13, C}},
                                                  {{4, D}},
                                                  {{4, S}}};
@@ -672,7 +672,7 @@ TEST_CASE("Online: another program's records are taken only whole and for its pe
         L"The cards at this table no longer agree with the other players' cards. The game has been reset.";
     // Seat 2 is a person at another program; Alfred and Charles are computer
     // players. Gustav holds a sequence and a king whose queen lies on her pile.
-    const std::array<std::vector<Spec>, 4> hands{std::vector<Spec>{{2, D}, {3, D}, {4, D}, {6, D}, {9, C}, {10, D}},
+    const std::array<std::vector<Face>, 4> hands{std::vector<Face>{{2, D}, {3, D}, {4, D}, {6, D}, {9, C}, {10, D}},
                                                  {{2, H}, {3, H}, {4, H}, {6, H}, {7, H}, {10, C}},
                                                  {{8, C}, {9, H}, {10, S}, {11, D}, {12, S}, {13, C}},
                                                  {{2, S}, {3, S}, {4, S}, {6, S}, {7, S}, {1, C}}};
@@ -786,8 +786,8 @@ TEST_CASE("The computer declares the first combination it holds, then discards a
 {
     struct Case {
         const char* name;
-        std::vector<Spec> hand;
-        std::vector<Spec> piles;
+        std::vector<Face> hand;
+        std::vector<Face> piles;
         std::uint32_t declared;
         std::int32_t points;
     };
@@ -806,7 +806,7 @@ TEST_CASE("The computer declares the first combination it holds, then discards a
     for (const Case& c : cases) {
         INFO(std::string(c.name));
         t.Restart(31);
-        Rig(*t, {std::vector<Spec>{{2, D}}, c.hand, {{2, H}}, {{2, S}}}, c.piles, 20);
+        Rig(*t, {std::vector<Face>{{2, D}}, c.hand, {{2, H}}, {{2, S}}}, c.piles, 20);
         TurnTo(*t, 1);
         t->ComputerPlay(1);
         REQUIRE(t->Seat(1).MoveCount() == 1);
@@ -830,9 +830,9 @@ TEST_CASE("The computer's discard: the lightest card, then duplicates, then not 
 {
     struct Case {
         const char* name;
-        std::vector<Spec> hand;
+        std::vector<Face> hand;
         int stock;
-        Spec expected;
+        Face expected;
     };
     const Case cases[] = {
         // Only the hearts weigh (twice 4, as a flush and a flush sequence):
@@ -850,7 +850,7 @@ TEST_CASE("The computer's discard: the lightest card, then duplicates, then not 
     for (const Case& c : cases) {
         INFO(std::string(c.name));
         t.Restart(32);
-        Rig(*t, {std::vector<Spec>{{2, S}}, c.hand, {{3, S}}, {{4, S}}}, {}, c.stock);
+        Rig(*t, {std::vector<Face>{{2, S}}, c.hand, {{3, S}}, {{4, S}}}, {}, c.stock);
         TurnTo(*t, 1);
         const Card* chosen = t->ChooseDiscard(1);
         REQUIRE(chosen);
@@ -860,7 +860,7 @@ TEST_CASE("The computer's discard: the lightest card, then duplicates, then not 
 
     // The weights for a four-card hand: queens and kings only.
     t.Restart(32);
-    Rig(*t, {std::vector<Spec>{{2, S}}, {{12, H}, {9, C}, {13, H}, {2, D}}, {{3, S}}, {{4, S}}}, {}, 0);
+    Rig(*t, {std::vector<Face>{{2, S}}, {{12, H}, {9, C}, {13, H}, {2, D}}, {{3, S}}, {{4, S}}}, {}, 0);
     std::vector<std::uint32_t> weights(4, 0);
     for (std::uint32_t goal : {Zetema::kNone, Zetema::kAssembly, Zetema::kSequence, Zetema::kFlush,
                                Zetema::kFlushSequence, Zetema::kMarriage})
@@ -1016,13 +1016,13 @@ TEST_CASE("A saved game keeps all 13 piles, kings included, with their assembly 
     AutoAnswer answers;
     Table t(0, &answers);
     t->StartOnlineGame(55, true);
-    std::vector<Spec> piles;
+    std::vector<Face> piles;
     for (std::uint32_t rank = 1; rank <= 12; ++rank)
         piles.push_back({rank, rank <= 3 ? C : S});
-    for (const Spec& king : {Spec{13, S}, Spec{13, S}, Spec{13, C}})
+    for (const Face& king : {Face{13, S}, Face{13, S}, Face{13, C}})
         piles.push_back(king);
     Rig(*t,
-        {std::vector<Spec>{{2, D}, {3, D}, {4, D}, {6, D}, {7, D}, {8, D}},
+        {std::vector<Face>{{2, D}, {3, D}, {4, D}, {6, D}, {7, D}, {8, D}},
          {{2, H}, {3, H}, {4, C}, {6, H}, {7, H}},
          {{9, D}, {10, D}, {11, D}, {12, D}, {9, H}},
          {{10, H}, {11, H}, {12, H}, {1, S}, {2, S}, {3, S}}},
@@ -1273,7 +1273,7 @@ TEST_CASE("Twins: seats without cards at the end of a deal are passed on both pr
     // The user of each program is the other's remote person; Bob and Dan
     // are computer players on both.
     for (Table* t : {&twin.host, &twin.guest}) {
-        Rig(**t, {std::vector<Spec>{}, {{3, C}}, {}, {{2, C}, {9, D}}}, {{9, C}}, 0);
+        Rig(**t, {std::vector<Face>{}, {{3, C}}, {}, {{2, C}, {9, D}}}, {{9, C}}, 0);
         TurnTo(**t, 3);
     }
     const std::size_t sent = twin.hostLink.Sent().size() + twin.guestLink.Sent().size();
@@ -1331,13 +1331,13 @@ TEST_CASE("The table: two rows of piles, the stock at the left, the user's hand 
         Table t(position, nullptr, false, c.width, c.height);
         t->StartOnlineGame(5, true);
         // Every pile holds four cards: the tallest it gets.
-        std::vector<Spec> piles;
+        std::vector<Face> piles;
         for (std::uint32_t rank = 1; rank <= 13; ++rank) {
             for (std::uint32_t suit : {C, D, H, S})
                 piles.push_back({rank, suit});
         }
         // The fifth card of each rank is a spade: the user holds six, the stock the rest.
-        std::array<std::vector<Spec>, 4> hands;
+        std::array<std::vector<Face>, 4> hands;
         hands[position] = {{1, S}, {3, S}, {5, S}, {7, S}, {9, S}, {11, S}};
         Rig(*t, hands, piles, -1);
         t->Seat(position).Sort(kSortSuits);
