@@ -964,50 +964,47 @@ TEST_CASE("A game saved in a deal or between deals ends as the unbroken game doe
 {
     struct Case {
         unsigned seed;
-        int ticks; // before the save: in a deal, at the pause after one, in a deal
+        int ticks; // before the save: late in the game, at the pause after a deal, early in one
         int after; // compared after the restore; 0: to the end of the game
     };
-    const Case cases[] = {{301, 37, 0}, {302, 455, 150}, {303, 910, 150}};
+    const Case cases[] = {{301, 1100, 0}, {302, 455, 150}, {303, 37, 150}};
     AutoAnswer answers;
     answers.SetChoice(NoNewGame());
     for (const Case& c : cases) {
         CAPTURE(c.seed);
-        Table saved(0, &answers);
-        std::string atSave;
-        {
-            GameDriver driver(*saved, TestZetema::PileList(), &answers);
-            saved->StartOnlineGame(c.seed, true);
-            for (int i = 0; i < c.ticks; ++i)
-                REQUIRE(driver.Step());
-            REQUIRE(saved->IsGameInProgress());
-            atSave = Details(*saved);
-            REQUIRE(saved->SaveGame());
-            CHECK(saved->STATUS == kStateSaved);
-        }
-        Table restored(0, &answers);
-        restored->SetDataDirectory(saved.folder.Path().c_str());
-        restored->RestoreGame();
-        REQUIRE(Details(*restored) == atSave);
-        CHECK_FALSE(FileExists((saved.folder.Path() + L"ZetemaSave.xml").c_str()));
-
-        Table reference(0, &answers);
-        GameDriver refDriver(*reference, TestZetema::PileList(), &answers);
-        reference->StartOnlineGame(c.seed, true);
+        // The game goes on unbroken; its saved file, written as the Save
+        // command writes it, is restored by the next start of the program.
+        Table unbroken(0, &answers);
+        GameDriver driver(*unbroken, TestZetema::PileList(), &answers);
+        unbroken->StartOnlineGame(c.seed, true);
         for (int i = 0; i < c.ticks; ++i)
-            refDriver.Step();
-        REQUIRE(Details(*reference) == atSave);
+            REQUIRE(driver.Step());
+        REQUIRE(unbroken->IsGameInProgress());
+        const std::string atSave = Details(*unbroken);
+        Table restored(0, &answers);
+        const std::wstring path = restored.folder.Path() + L"ZetemaSave.xml";
+        {
+            LwXml writer;
+            unbroken->SaveXml(writer);
+            REQUIRE(writer.SaveFileEnciphered(path.c_str(), VantrelKeys::SavedGame()));
+        }
+        answers.Forget();
+        restored->RestoreGame();
+        CHECK(answers.AskedDialogs().empty());
+        REQUIRE(Details(*restored) == atSave);
+        CHECK_FALSE(FileExists(path.c_str()));
 
         // The generator is not saved: the same numbers from here on on both.
         restored->SeedRandom(99);
-        reference->SeedRandom(99);
+        unbroken->SeedRandom(99);
         GameDriver resDriver(*restored, TestZetema::PileList(), &answers);
         resDriver.SetCheck(Rules());
-        for (int i = 0; c.after == 0 ? !GameDone(*reference) : i < c.after; ++i) {
-            REQUIRE(refDriver.Step());
+        for (int i = 0; c.after == 0 ? !GameDone(*unbroken) : i < c.after; ++i) {
+            REQUIRE(driver.Step());
             REQUIRE_MESSAGE(resDriver.Step(), resDriver.Report());
-            REQUIRE(Details(*restored) == Details(*reference));
+            REQUIRE(Details(*restored) == Details(*unbroken));
         }
-        CHECK(GameDone(*restored) == GameDone(*reference));
+        CHECK(GameDone(*restored) == GameDone(*unbroken));
     }
 }
 
