@@ -1,5 +1,6 @@
 #include "program/GameTable.h"
 
+#include "games/table/Comet.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
 #include "games/trick/Whist.h"
@@ -12,6 +13,7 @@
 std::vector<GameEntry> VantrelGameTable()
 {
     return {
+        GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
         GameEntry{&War::GetName, &War::GetIndex, &War::Create},
         GameEntry{&Whist::GetName, &Whist::GetIndex, &Whist::Create},
         GameEntry{&Zetema::GetName, &Zetema::GetIndex, &Zetema::Create},
