@@ -2,6 +2,7 @@
 
 #include "games/table/Comet.h"
 #include "games/table/War.h"
+#include "games/table/Zetema.h"
 #include "games/trick/Whist.h"
 #include "smartcard/SCBlackJack.h"
 #include "smartcard/SCPoker.h"
@@ -19,5 +20,6 @@ std::vector<GameEntry> VantrelGameTable()
         GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},
         GameEntry{&War::GetName, &War::GetIndex, &War::Create},
         GameEntry{&Whist::GetName, &Whist::GetIndex, &Whist::Create},
+        GameEntry{&Zetema::GetName, &Zetema::GetIndex, &Zetema::Create},
     };
 }
