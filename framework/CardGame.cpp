@@ -146,7 +146,7 @@ bool CardGame::ConfirmNewGame(bool skipPrompt)
         return false;
     }
     if (!skipPrompt) {
-        const std::wstring question = std::wstring(app.GetResString(kTextStartQuestion)) + app.GetDisplayName() + L"?";
+        const std::wstring question = std::wstring(app.GetResString(kTextStartQuestion)) + GetDisplayName() + L"?";
         if (!AskYesNo(question.c_str()))
             return false;
     }
@@ -940,7 +940,8 @@ bool CardGame::IsRemotePersonSeat(unsigned seat) const
 bool CardGame::AskYesNo(const wchar_t* text)
 {
     BusyGuard guard(busy);
-    return app.AskYesNo(app.GetDisplayName().c_str(), text ? text : L"");
+    // The game's own name: its string table may spell it otherwise.
+    return app.AskYesNo(GetDisplayName(), text ? text : L"");
 }
 
 bool CardGame::AskYesNoById(UINT textId)
@@ -951,7 +952,7 @@ bool CardGame::AskYesNoById(UINT textId)
 void CardGame::ShowMessage(const wchar_t* text)
 {
     BusyGuard guard(busy);
-    app.ShowInfo(app.GetDisplayName().c_str(), text ? text : L"");
+    app.ShowInfo(GetDisplayName(), text ? text : L"");
 }
 
 void CardGame::ShowMessageById(UINT textId)
