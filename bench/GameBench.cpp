@@ -259,6 +259,11 @@ int wmain(int argc, wchar_t** argv)
     for (const GameEntry& entry : VantrelGameTable()) {
         if (!only.empty() && only != entry.name())
             continue;
+        // They are dealt by the program on a smart card, which is not here.
+        if (IsSmartCardGame(entry.id())) {
+            std::printf("%-16s played on a smart card: not timed\n", Narrow(entry.name()).c_str());
+            continue;
+        }
         std::vector<double> times;
         std::vector<double> ticks;
         bool ended = true;
