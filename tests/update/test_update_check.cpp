@@ -9,7 +9,9 @@
 // ctest: TIMEOUT 200
 #include "online/Updater.h"
 
+#include "dialogs/DialogScript.h"
 #include "lib/LwApp.h"
+#include "lib/LwColorText.h"
 #include "lib/LwRegistry.h"
 #include "online/LwProgressDialog.h"
 #include "online/UpdateSchedule.h"
@@ -25,6 +27,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -153,9 +156,10 @@ LRESULT CALLBACK CancelAtSecondModule(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// Until the file is there and written (its writer closes it at once).
 bool WaitForFile(const std::wstring& path, DWORD ms)
 {
-    return PumpUntil([&] { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }, ms);
+    return PumpUntil([&] { return !ReadAllBytes(path).empty(); }, ms);
 }
 
 std::vector<std::wstring> Sorted(std::vector<std::wstring> names)
@@ -580,4 +584,52 @@ TEST_CASE("after the user agreed, installed modules ask for a restart, even when
     CHECK(answers.SeenDialogs()[3].caption == L"Vantrel");
     CHECK(answers.SeenDialogs()[3].text == kRestart);
     CHECK(Sorted(ListFolder(world.program.Path())) == std::vector<std::wstring>{L"VantrelGames1.dll", L"dlls.ver"});
+}
+
+TEST_CASE("the update dialog as the user sees it: centred, the question with the name in bold, nothing clipped")
+{
+    World world;
+    ShowWindow(world.main.Get(), SW_SHOW);
+    LwLibrary::LwAppWindows& app = world.app;
+    world.places.webFolder = L"http://127.0.0.1:1/";
+    Updater updater(app, world.places);
+    DialogAnswerer answers;
+    RECT dialogRect{}, owner{}, client{};
+    std::vector<RECT> controls;
+    LONG_PTR questionProc = 0, plainProc = 0;
+    DialogTest::DialogScript script(
+        answers,
+        [&](HWND dialog) {
+            GetWindowRect(dialog, &dialogRect);
+            GetWindowRect(world.main.Get(), &owner);
+            GetClientRect(dialog, &client);
+            for (int id : {20713, 20718, 20711, 20716, IDOK, IDCANCEL}) {
+                RECT r{};
+                GetWindowRect(GetDlgItem(dialog, id), &r);
+                MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+                controls.push_back(r);
+            }
+            questionProc = GetWindowLongPtrW(GetDlgItem(dialog, 20713), GWLP_WNDPROC);
+            plainProc = GetWindowLongPtrW(GetDlgItem(dialog, 20718), GWLP_WNDPROC);
+            TakeScreenshot("update_dialog");
+        },
+        IDCANCEL);
+    bool consented = true;
+    CHECK_FALSE(updater.CheckForProgramUpdate(consented, true, false));
+    CHECK_FALSE(consented);
+    CHECK(questionProc == reinterpret_cast<LONG_PTR>(&LwLibrary::LwColorText::WindowProc));
+    CHECK(questionProc != plainProc);
+    const int dx = (dialogRect.left + dialogRect.right) / 2 - (owner.left + owner.right) / 2;
+    const int dy = (dialogRect.top + dialogRect.bottom) / 2 - (owner.top + owner.bottom) / 2;
+    CHECK(std::abs(dx) <= 1);
+    CHECK(std::abs(dy) <= 1);
+    REQUIRE(controls.size() == 6u);
+    for (const RECT& r : controls) {
+        CHECK(r.left >= 0);
+        CHECK(r.right <= client.right);
+        CHECK(r.bottom <= client.bottom);
+    }
+    // "No, check again in" ends before its list begins, on the same line.
+    CHECK(controls[2].right <= controls[3].left);
+    CHECK(std::abs((controls[2].top + controls[2].bottom) / 2 - (controls[3].top + 11)) <= 4);
 }
