@@ -1,5 +1,6 @@
 #include "app/VantrelOptions.h"
 
+#include "framework/Player.h"
 #include "lib/LwApp.h"
 #include "lib/LwHelpers.h"
 #include "lib/LwRijndael.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr UINT kDefaultNameId = 2500;
 constexpr std::uint32_t kHighestGame = 24;
+constexpr std::size_t kToolbarButtons = 19;
 const wchar_t kFileName[] = L"VantrelOptions.xml";
 
 // Every protected blob starts with its version, 1, as a 32-bit word (the
@@ -245,11 +247,13 @@ bool VantrelOptions::Read(LwXml& xml, OptionValues& v, int sw, int sh)
         if (!raw)
             continue;
         if (Is(name, L"TOOLBAR")) {
-            LwToolbar::ReadLayout(raw, 19, v.toolbar);
+            LwToolbar::ReadLayout(raw, kToolbarButtons, v.toolbar);
+            if (!LwToolbar::FitsLength(v.toolbar, kToolbarButtons))
+                v.toolbar = OptionValues().toolbar;
         } else if (Is(name, L"LOGIN")) {
             LwXml::Unescape(v.login, raw);
         } else if (Is(name, L"NAME")) {
-            LwXml::Unescape(v.name, raw);
+            LwXml::Unescape(v.name, raw, kMaxPlayerName);
         } else if (Is(name, L"SERVER")) {
             LwXml::Unescape(v.server, raw);
         } else if (Is(name, L"PASSWORD")) {
@@ -305,6 +309,19 @@ bool VantrelOptions::Read(LwXml& xml, OptionValues& v, int sw, int sh)
         } else if (Is(name, L"TRACK")) {
             v.track = LwXml::ReadBool(raw);
         }
+    }
+    // A rectangle is taken whole or not at all: one of no size or turned
+    // inside out would place a window nobody can see or reach.
+    const OptionValues defaults;
+    if (v.width <= 0 || v.height <= 0) {
+        v.x = defaults.x;
+        v.y = defaults.y;
+        v.width = defaults.width;
+        v.height = defaults.height;
+    }
+    for (RECT* rect : {&v.scores, &v.tricks}) {
+        if (rect->right <= rect->left || rect->bottom <= rect->top)
+            *rect = RECT{0, 0, 0, 0};
     }
     return oldPassword;
 }

@@ -4,6 +4,7 @@
 #include "app/VantrelOptions.h"
 #include "framework/CardGame.h"
 #include "framework/CardsDll.h"
+#include "framework/Player.h"
 #include "lib/LwApp.h"
 #include "lib/LwHandle.h"
 #include "lib/LwMemoryDC.h"
@@ -317,6 +318,7 @@ void Initialise(HWND dialog, VantrelOptions& options)
     if (state.game && state.game->CreateOptionsPage(dialog))
         state.tabs.InsertTab(kPageGame, kPageGame, state.game->GetDisplayName());
 
+    SendDlgItemMessageW(dialog, kNameEdit, EM_LIMITTEXT, kMaxPlayerName, 0);
     SetDlgItemTextW(dialog, kNameEdit, values.name.c_str());
     SetDlgItemTextW(dialog, kServerEdit, values.server.c_str());
 

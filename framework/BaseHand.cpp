@@ -31,8 +31,7 @@ int SuitKey(std::uint32_t suit, bool reverse)
     return reverse ? reversed[suit] : normal[suit];
 }
 
-// Strict weak ordering: two jokers are equal, so the stable sort keeps
-// their order.
+// Strict weak ordering: two jokers, or the same card of two packs, are equal.
 bool SortsBefore(const Card& a, const Card& b, std::uint32_t order)
 {
     const bool aJoker = a.baseRank == kRankJoker;
@@ -124,6 +123,12 @@ LRESULT CALLBACK BaseHand::WindowProc(HWND window, UINT message, WPARAM wParam, 
 
 bool BaseHand::LoadXml(LwXml& reader, Deck& deck)
 {
+    // The cards are placed once, when the hand has been read: placing the
+    // window after every card made a long list take seconds.
+    struct LayoutOnce {
+        BaseHand& hand;
+        ~LayoutOnce() { hand.Relayout(); }
+    } layout{*this};
     bool inCards = false;
     while (wchar_t* name = reader.NextElement()) {
         const bool end = reader.IsEndTag();
@@ -137,7 +142,7 @@ bool BaseHand::LoadXml(LwXml& reader, Deck& deck)
                 Card* card = deck.ReadCard(reader);
                 if (!card)
                     return false;
-                AddCard(card);
+                entries_.push_back(HandEntry{card, 0, 0});
             }
         } else if (!end && StrEqualsIgnoreCase(name, L"VISIBLE")) {
             if (const wchar_t* raw = reader.ReadText(L"VISIBLE"))
@@ -495,8 +500,15 @@ void BaseHand::TurnAllFaceUp()
 
 void BaseHand::Sort(std::uint32_t order)
 {
-    std::stable_sort(entries_.begin(), entries_.end(), [order](const HandEntry& a, const HandEntry& b) {
-        return SortsBefore(*a.card, *b.card, order);
+    // Equal cards (two packs, jokers) go by their serial ids, so that a hand
+    // holding the same cards sorts alike on every program whatever order it
+    // held them in.
+    std::sort(entries_.begin(), entries_.end(), [order](const HandEntry& a, const HandEntry& b) {
+        if (SortsBefore(*a.card, *b.card, order))
+            return true;
+        if (SortsBefore(*b.card, *a.card, order))
+            return false;
+        return a.card->id < b.card->id;
     });
     Relayout();
 }

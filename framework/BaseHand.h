@@ -66,6 +66,9 @@ constexpr std::uint32_t kRaiseMany = 2;
 constexpr std::uint32_t kSortSuits = 0;        // clubs, diamonds, spades, hearts; then rank
 constexpr std::uint32_t kSortReverseSuits = 1; // spades, hearts, clubs, diamonds; then rank
 constexpr std::uint32_t kSortRank = 2;         // rank; then clubs, diamonds, spades, hearts
+// The order of every hand but the local user's, the same on every program
+// of a table whatever each user's choice.
+constexpr std::uint32_t kSharedSortOrder = kSortSuits;
 
 struct HandEntry {
     Card* card; // owned by the deck
@@ -114,6 +117,7 @@ public:
     void SetTooltipCallback(HandTooltipCallback callback);
     void Show(bool show);
     void TurnAllFaceUp();
+    // Equal cards are ordered by their serial ids.
     void Sort(std::uint32_t order);
     void ToggleRaised(Card* card);
     void Update();

@@ -147,7 +147,7 @@ bool CardGame::ConfirmNewGame(bool skipPrompt)
         return false;
     }
     if (!skipPrompt) {
-        const std::wstring question = std::wstring(app.GetResString(kTextStartQuestion)) + app.GetDisplayName() + L"?";
+        const std::wstring question = std::wstring(app.GetResString(kTextStartQuestion)) + GetDisplayName() + L"?";
         if (!AskYesNo(question.c_str()))
             return false;
     }
@@ -202,14 +202,17 @@ void CardGame::HandleOnlineMessage(std::uint16_t type, const std::uint8_t* paylo
         StartHand(payload[0] != 0, true);
         break;
     case kMsgMove: {
-        if (length <= offsetof(MoveRecord, seat))
+        // Only a record of this game's own layout: any other length is no
+        // move a program of this game could have sent.
+        if (length != MoveRecordLength())
             return;
-        const unsigned seat = payload[offsetof(MoveRecord, seat)];
+        const unsigned seat = MoveRecordSeat(payload);
         // Our own moves are queued when they are made, and computer seats
-        // are played by every client itself.
-        if (!IsRemotePersonSeat(seat))
+        // are played by every client itself: only a remote person's record
+        // is taken, on the seat it names.
+        if (seat >= seatCount || !IsRemotePersonSeat(MoveRecordSender(payload)))
             return;
-        seats[seat]->QueueMove(payload, std::min(length, kMoveBufferBytes));
+        seats[seat]->QueueMove(payload, length);
         break;
     }
     default:
@@ -284,6 +287,10 @@ void CardGame::SetConnection(GameConnection* value)
 {
     connection = value;
     mayStartGames = value == nullptr;
+    // A new table: whatever a host sent before holds no more.
+    hostOptions_.clear();
+    awaitingHostOptions_ = false;
+    hostOptionsArrived_ = false;
 }
 
 void CardGame::SetSortOrder(unsigned order)
@@ -396,6 +403,13 @@ void CardGame::StartHand(bool newGame, bool fromNetwork)
     if (!fromNetwork && newGame)
         SendStartHand(newGame);
     STATUS = kStateIdle;
+    // Dealt by whatever road: a guest no longer waits for the first deal.
+    awaitingHostOptions_ = false;
+    // At a guest the host's options hold for every deal, also one whose
+    // block came during the hand before, and whatever the guest chose for
+    // itself meanwhile.
+    if (connection && !mayStartGames && !hostOptions_.empty())
+        UseOptionsBlock(hostOptions_.data(), hostOptions_.size());
     if (seatCount > 0) {
         if (Player* old = GetSeat(DEALER))
             old->ClearDealer();
@@ -465,6 +479,31 @@ void CardGame::StartOnlineGame(unsigned seed, bool isHost)
         fault_ = TableFault::BadSeed;
         return;
     }
+    const std::vector<std::uint8_t> block = GetOptionsBlock();
+    awaitingHostOptions_ = false;
+    if (isHost) {
+        // The others deal only once they have the host's options, so the
+        // block goes out before the first deal.
+        hostOptions_.clear();
+        hostOptionsArrived_ = false;
+        if (!block.empty())
+            SendOptions(block.data(), block.size());
+        DealOnlineGame(seed, true);
+        return;
+    }
+    if (connection && !block.empty() && !hostOptionsArrived_) {
+        pendingSeed_ = seed;
+        awaitingHostOptions_ = true;
+        mayStartGames = false;
+        return;
+    }
+    // Offline, or the block came first.
+    hostOptionsArrived_ = false;
+    DealOnlineGame(seed, isHost);
+}
+
+void CardGame::DealOnlineGame(unsigned seed, bool isHost)
+{
     if (seed != 0) {
         random.Seed(seed);
         if (Player* old = GetSeat(DEALER))
@@ -499,6 +538,9 @@ void CardGame::ResetGame()
     RefreshTricksWindow();
     STATUS = kStateIdle;
     fault_ = TableFault::None;
+    // No first deal waits any more; the host's options stay for its next game.
+    awaitingHostOptions_ = false;
+    hostOptionsArrived_ = false;
 }
 
 void CardGame::Pause()
@@ -540,9 +582,28 @@ void CardGame::SetColours(const COLORREF* text, const COLORREF* back)
     }
 }
 
-bool CardGame::ApplyRemoteOptions(const std::uint8_t*, std::size_t)
+bool CardGame::ApplyRemoteOptions(const std::uint8_t* block, std::size_t length)
 {
-    return false;
+    const std::vector<std::uint8_t> own = GetOptionsBlock();
+    if (!block || own.empty() || length != own.size())
+        return false; // no block this game could have sent
+    if (IsGameInProgress()) {
+        // Not in the middle of a hand: every program deals the next one
+        // with it (StartHand), so nothing changes now.
+        hostOptions_.assign(block, block + length);
+        return false;
+    }
+    const BlockUse use = UseOptionsBlock(block, length);
+    if (use == BlockUse::Refused)
+        return false;
+    hostOptions_.assign(block, block + length);
+    if (awaitingHostOptions_) {
+        awaitingHostOptions_ = false;
+        DealOnlineGame(pendingSeed_, false);
+    } else {
+        hostOptionsArrived_ = true;
+    }
+    return use == BlockUse::Changed;
 }
 
 void CardGame::ShowOptionsPage(bool, bool) {}
@@ -671,19 +732,28 @@ void CardGame::ApplyQueuedPlay(unsigned seat)
         return;
     MoveRecord record;
     std::memcpy(&record, player->FrontMove(), sizeof(record));
-    if (Card* card = player->FindCardById(record.cardId)) {
-        card->isUp = record.faceUp != 0;
-        PlayCard(seat, card); // the record stays queued until the trick ends
+    // A play of a card the seat holds and the rules allow now; anything
+    // else is refused (and the seat is asked again, or the table is out of
+    // step).
+    Card* card = record.kind == kMovePlay ? player->FindCardById(record.cardId) : nullptr;
+    if (!card || !IsLegalPlay(seat, *card)) {
+        RefuseMove(seat);
         return;
     }
-    // The card is not in the hand. Offline the record is dropped and the
-    // seat asked again; at an online table this client no longer agrees
-    // with the others, and the next tick resets the game.
-    if (connection)
-        fault_ = TableFault::OutOfStep;
-    else
-        player->PopMove();
+    card->isUp = record.faceUp != 0;
+    PlayCard(seat, card); // the record stays queued until the trick ends
 }
+
+namespace {
+
+MoveBuffer ToBuffer(const MoveRecord& record)
+{
+    MoveBuffer buffer{};
+    std::memcpy(buffer.data(), &record, sizeof(record));
+    return buffer;
+}
+
+} // namespace
 
 void CardGame::SubmitBid(unsigned seat, std::uint32_t bid, bool send)
 {
@@ -691,7 +761,7 @@ void CardGame::SubmitBid(unsigned seat, std::uint32_t bid, bool send)
     record.bid = bid;
     record.seat = static_cast<std::uint8_t>(seat);
     record.kind = kMoveBid;
-    QueueRecord(seat, record, send);
+    SubmitMoveRecord(ToBuffer(record), send);
 }
 
 void CardGame::SubmitPlay(unsigned seat, Card* card, bool send)
@@ -703,7 +773,7 @@ void CardGame::SubmitPlay(unsigned seat, Card* card, bool send)
     }
     record.seat = static_cast<std::uint8_t>(seat);
     record.kind = kMovePlay;
-    QueueRecord(seat, record, send);
+    SubmitMoveRecord(ToBuffer(record), send);
 }
 
 void CardGame::AdvanceTurn(bool isLead)
@@ -721,6 +791,45 @@ void CardGame::SetTurn(unsigned seat, bool isLead)
     ShowTurnStatus(isLead, false);
     if (player->isComputer)
         DELAY = computerDelay;
+}
+
+// ---- The games' hooks
+
+bool CardGame::IsLegalPlay(unsigned, const Card&) const
+{
+    return true;
+}
+
+std::size_t CardGame::MoveRecordLength() const
+{
+    return sizeof(MoveRecord);
+}
+
+std::size_t CardGame::MoveRecordSeatOffset() const
+{
+    return offsetof(MoveRecord, seat);
+}
+
+unsigned CardGame::MoveRecordSender(const std::uint8_t* record) const
+{
+    return MoveRecordSeat(record);
+}
+
+std::vector<std::uint8_t> CardGame::GetOptionsBlock() const
+{
+    return {};
+}
+
+CardGame::BlockUse CardGame::UseOptionsBlock(const std::uint8_t*, std::size_t)
+{
+    return BlockUse::Refused;
+}
+
+void CardGame::CardPlaces(std::vector<const BaseHand*>& places) const
+{
+    places.push_back(deck.get());
+    for (const auto& seat : seats)
+        places.push_back(seat.get());
 }
 
 // ---- Loop helpers
@@ -770,17 +879,55 @@ bool CardGame::SendFrame(std::uint16_t type, const std::uint8_t* payload, std::s
     return sent;
 }
 
-void CardGame::QueueRecord(unsigned seat, const MoveRecord& record, bool send)
+unsigned CardGame::MoveRecordSeat(const std::uint8_t* record) const
 {
-    Player* player = GetSeat(seat);
+    const std::size_t offset = MoveRecordSeatOffset();
+    return record && offset < kMoveBufferBytes ? record[offset] : seatCount;
+}
+
+void CardGame::SubmitMoveRecord(const MoveBuffer& record, bool send)
+{
+    Player* player = GetSeat(MoveRecordSeat(record.data()));
+    const std::size_t length = std::min(MoveRecordLength(), kMoveBufferBytes);
     if (!player)
         return;
-    player->QueueMove(&record, sizeof(record));
-    if (send) {
-        std::uint8_t bytes[sizeof(MoveRecord)];
-        std::memcpy(bytes, &record, sizeof(record));
-        SendFrame(kMsgMove, bytes, sizeof(bytes));
-    }
+    player->QueueMove(record.data(), length);
+    if (send)
+        SendFrame(kMsgMove, record.data(), length);
+}
+
+void CardGame::RefuseMove(unsigned seat)
+{
+    Player* player = GetSeat(seat);
+    if (!player || player->MoveCount() == 0)
+        return;
+    // Every program applies the same records through the same checks: a
+    // record from another program that this one refuses means the two no
+    // longer agree.
+    if (IsRemotePersonSeat(MoveRecordSender(player->FrontMove())))
+        fault_ = TableFault::OutOfStep;
+    player->PopMove();
+}
+
+void CardGame::SortSeatHand(unsigned seat)
+{
+    if (Player* player = GetSeat(seat))
+        player->Sort(seat == POSITION ? sortOrder : kSharedSortOrder);
+}
+
+void CardGame::SortHands()
+{
+    for (unsigned seat = 0; seat < seatCount; ++seat)
+        SortSeatHand(seat);
+}
+
+void CardGame::SendOptionsBlock()
+{
+    if (!mayStartGames)
+        return;
+    const std::vector<std::uint8_t> block = GetOptionsBlock();
+    if (!block.empty())
+        SendOptions(block.data(), block.size());
 }
 
 bool CardGame::IsRemotePersonSeat(unsigned seat) const
@@ -794,7 +941,8 @@ bool CardGame::IsRemotePersonSeat(unsigned seat) const
 bool CardGame::AskYesNo(const wchar_t* text)
 {
     BusyGuard guard(busy);
-    return app.AskYesNo(app.GetDisplayName().c_str(), text ? text : L"");
+    // The game's own name: its string table may spell it otherwise.
+    return app.AskYesNo(GetDisplayName(), text ? text : L"");
 }
 
 bool CardGame::AskYesNoById(UINT textId)
@@ -805,7 +953,7 @@ bool CardGame::AskYesNoById(UINT textId)
 void CardGame::ShowMessage(const wchar_t* text)
 {
     BusyGuard guard(busy);
-    app.ShowInfo(app.GetDisplayName().c_str(), text ? text : L"");
+    app.ShowInfo(GetDisplayName(), text ? text : L"");
 }
 
 void CardGame::ShowMessageById(UINT textId)

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include "framework/CardsDll.h"
+#include "framework/MoveRecord.h"
 #include "framework/PlayTracker.h"
 #include "lib/LwApp.h"
 #include "lib/LwRandom.h"
@@ -34,7 +35,6 @@ class Card;
 class Deck;
 class GameConnection;
 class Player;
-struct MoveRecord;
 
 // STATUS: one value at a time, not a set of flags.
 enum GameState : std::uint32_t {
@@ -143,7 +143,9 @@ public:
     // a game that ends a hand early pops its records before it deals again.
     virtual void StartHand(bool newGame, bool fromNetwork);
     virtual void Deal(bool newGame);
-    // A seed of 0 offline keeps the generator as it is.
+    // A seed of 0 offline keeps the generator as it is. A game with an
+    // options block needs no override: the host sends it before the deal, a
+    // guest deals once it holds it.
     virtual void StartOnlineGame(unsigned seed, bool isHost);
     virtual void ResetGame();
     virtual void Pause();
@@ -155,7 +157,9 @@ public:
     virtual void CommitOptionsPage();
     virtual void OnCardClicked(Card* card);
     virtual void SetColours(const COLORREF* text, const COLORREF* back);
-    // An options frame; true when the options changed.
+    // An options frame; true when the options changed now. A block that
+    // comes during a game holds from the next deal. Games take a block
+    // through UseOptionsBlock, not by overriding this.
     virtual bool ApplyRemoteOptions(const std::uint8_t* block, std::size_t length);
     virtual void ShowOptionsPage(bool show, bool editable);
     virtual void ShowTable();
@@ -185,11 +189,51 @@ public:
     virtual void AdvanceTurn(bool isLead);
     virtual void SetTurn(unsigned seat, bool isLead);
 
+    // ---- Hooks a game overrides for its own rules, records, options and
+    // card places; each default suits the framework's MoveRecord game.
+
+    // Whether the seat may play the card now (it is in the seat's hand). The
+    // base ApplyQueuedPlay refuses a record that fails it; a game's click
+    // asks it before it queues anything. Default: any card.
+    virtual bool IsLegalPlay(unsigned seat, const Card& card) const;
+    // The layout of this game's move records: their exact length (a move
+    // frame of any other length is ignored) and the byte that names the seat
+    // whose queue the record goes on. Default: MoveRecord, 16 bytes, byte 9.
+    virtual std::size_t MoveRecordLength() const;
+    virtual std::size_t MoveRecordSeatOffset() const;
+    // The seat whose program made the record (`record` holds
+    // MoveRecordLength bytes): the seat it names, unless the game's records
+    // are made for another seat (Canasta's answers, queued on the asker).
+    virtual unsigned MoveRecordSender(const std::uint8_t* record) const;
+    // The options block this side sends as host: empty for a game without
+    // one. A game that has one gets the host-first start of an online game
+    // (the host sends it, then deals; a guest deals once it holds it).
+    virtual std::vector<std::uint8_t> GetOptionsBlock() const;
+    enum class BlockUse { Refused, Unchanged, Changed };
+    // Takes the host's block (of GetOptionsBlock's length) into the options,
+    // without writing the options file; Refused, changing nothing, for a
+    // block this game could not have sent.
+    virtual BlockUse UseOptionsBlock(const std::uint8_t* block, std::size_t length);
+    // Every hand a card of the game can lie in, out-of-play ones (taken,
+    // discarded, buried, set aside) included; each card lies in exactly one.
+    // A hand that only shows a card lying elsewhere is not named. Default:
+    // the deck and the seats.
+    virtual void CardPlaces(std::vector<const BaseHand*>& places) const;
+    // A restored game the rules can reach; RestoreGame refuses any other.
+    // Default: every card of the deck lies in exactly one of CardPlaces.
+    // Games add their own rules and call the base.
+    virtual bool IsReachable() const;
+
     // ---- Loop helpers.
     // Every active seat has at least one queued move.
     bool AllSeatsHaveMoved() const;
     void SendStartHand(bool newGame);
     void SendOptions(const std::uint8_t* block, std::size_t length);
+    // The seat a record of this game's layout names.
+    unsigned MoveRecordSeat(const std::uint8_t* record) const;
+    // A guest of an online table that has the server's seed but not yet the
+    // host's options block, and so has not dealt.
+    bool IsAwaitingHostOptions() const { return awaitingHostOptions_; }
 
     // ---- Saved games and options files.
     void GetSaveFileName(std::wstring& out) const;
@@ -290,16 +334,44 @@ protected:
     // when the send failed, which has already been taken as a lost connection.
     bool SendFrame(std::uint16_t type, const std::uint8_t* payload, std::size_t length);
 
+    // Queues the first MoveRecordLength bytes of `record` (zero-filled past
+    // the game's fields) on the seat it names and, with send, sends them in
+    // a move frame. SubmitBid and SubmitPlay build a MoveRecord through it.
+    void SubmitMoveRecord(const MoveBuffer& record, bool send);
+    // The one rule for a record the rules refuse: the seat's front record is
+    // dropped; when it came over the connection the table is out of step as
+    // well (the next tick resets the game and says so). A game prevents its
+    // own refused records before queueing them. A late record that a
+    // correct program can make (a second quick click, a stale selection) is
+    // no refusal: every program drops it alike with Player::PopMove.
+    void RefuseMove(unsigned seat);
+    // The seats' hands after a deal: the local user's in his sort order,
+    // every other in kSharedSortOrder, so that computer choices that walk a
+    // hand in order agree on every program. Games whose hands are stacks
+    // played from the top never sort them.
+    void SortHands();
+    void SortSeatHand(unsigned seat);
+    // GetOptionsBlock to the table when this side may start games (a
+    // changed options page at the host; offline nothing goes out).
+    void SendOptionsBlock();
+
 private:
     // Faults of an online table, taken care of by the next tick: the game is
     // reset and the user told.
     enum class TableFault { None, ConnectionLost, OutOfStep, BadSeed };
 
-    void QueueRecord(unsigned seat, const MoveRecord& record, bool send);
     void DrawColumns(HDC dc, const RECT& rect, const wchar_t* rightHeading, bool tricks);
     bool IsRemotePersonSeat(unsigned seat) const;
+    // The seed's dealer and the first deal of an online game.
+    void DealOnlineGame(unsigned seed, bool isHost);
+    bool HoldsEveryCardOnce() const;
 
     TableFault fault_ = TableFault::None;
+    // The host's last options block at a guest: in force from the next deal.
+    std::vector<std::uint8_t> hostOptions_;
+    bool awaitingHostOptions_ = false;
+    bool hostOptionsArrived_ = false;
+    unsigned pendingSeed_ = 0;
 };
 
 // The game the shell holds while none is selected: no seats, no cards, and

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 
@@ -49,6 +50,14 @@ void ReadNumber(LwXml& reader, const wchar_t* name, std::uint32_t& value)
 {
     if (const wchar_t* raw = reader.ReadText(name))
         value = LwXml::ReadUIntClamped(raw, kAnyUInt, 0);
+}
+
+// The saved games of this run that could not be set aside, by path: the
+// shell makes a new game at every selection, so this outlives them.
+std::set<std::wstring>& StuckSaves()
+{
+    static std::set<std::wstring> paths;
+    return paths;
 }
 
 // No card may lie in two places at once.
@@ -137,13 +146,13 @@ void CardGame::RestoreGame()
 {
     std::wstring path;
     GetSaveFileName(path);
-    if (dataFolder.empty() || !FileExists(path.c_str()))
+    if (dataFolder.empty() || !FileExists(path.c_str()) || StuckSaves().count(path))
         return;
     LwXml reader;
     bool ok = reader.LoadFile(path.c_str());
     if (ok) {
         reader.DecipherText(VantrelKeys::SavedGame());
-        ok = LoadXml(reader);
+        ok = LoadXml(reader) && IsReachable();
     }
     if (ok) {
         SetPosition(POSITION);
@@ -157,8 +166,43 @@ void CardGame::RestoreGame()
     ResetGame();
     // The user's file is kept, under a name that is never restored.
     const std::wstring aside = dataFolder + GetDisplayName() + L"Save.bad";
-    MoveFileOver(path.c_str(), aside.c_str());
-    ShowMessageById(kTextRestoreFailed);
+    if (MoveFileOver(path.c_str(), aside.c_str())) {
+        ShowMessageById(kTextRestoreFailed);
+        return;
+    }
+    // Nothing is deleted. The file would be refused again at every
+    // selection: the user is told once where it is, and this run leaves it.
+    StuckSaves().insert(path);
+    ShowMessage((std::wstring(app.GetResString(kTextRestoreFailed)) + L"\n\n" + app.GetResString(kTextSaveNotSetAside) +
+                 path)
+                    .c_str());
+}
+
+bool CardGame::IsReachable() const
+{
+    return HoldsEveryCardOnce();
+}
+
+bool CardGame::HoldsEveryCardOnce() const
+{
+    std::vector<const BaseHand*> places;
+    CardPlaces(places);
+    std::map<const Card*, unsigned> found;
+    for (const BaseHand* place : places) {
+        if (!place)
+            continue;
+        for (const HandEntry& entry : place->Entries())
+            ++found[entry.card];
+    }
+    // Exactly the deck's cards, each once: none missing, doubled or foreign.
+    if (found.size() != deck->StoredCount())
+        return false;
+    for (std::size_t i = 0; i < deck->StoredCount(); ++i) {
+        const auto it = found.find(deck->StoredCard(i));
+        if (it == found.end() || it->second != 1)
+            return false;
+    }
+    return true;
 }
 
 bool CardGame::LoadXml(LwXml& reader)

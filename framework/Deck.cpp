@@ -255,6 +255,16 @@ bool Deck::LoadXml(LwXml& reader, Deck&)
     return false;
 }
 
+std::size_t Deck::StoredCount() const
+{
+    return store_->Size();
+}
+
+const Card* Deck::StoredCard(std::size_t index) const
+{
+    return index < store_->Size() ? &(*store_)[index] : nullptr;
+}
+
 Card* Deck::FindStored(std::uint32_t id) const
 {
     for (std::size_t i = 0; i < store_->Size(); ++i) {

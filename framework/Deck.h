@@ -29,6 +29,9 @@ public:
                          std::uint32_t newSuit);
     // Every stored card, the cards in hands included.
     void TurnAllFaceUp();
+    // The stored cards, every card of the game wherever it lies, in store order.
+    std::size_t StoredCount() const;
+    const Card* StoredCard(std::size_t index) const;
 
     // Restores every stored card and refills the entries in store order.
     void Clear() override;

@@ -40,5 +40,6 @@ constexpr UINT kTextYouWonOff = 9035;       // "! You won the game, but you did 
 constexpr UINT kTextConnectionLost = 9036;  // the table is lost; the game has been reset
 constexpr UINT kTextOutOfStep = 9037;       // the table's cards no longer agree; reset
 constexpr UINT kTextBadSeed = 9038;         // a game started without a seed; reset
+constexpr UINT kTextSaveNotSetAside = 9039; // a refused saved game that could not be moved aside
 constexpr UINT kTextUs = 9100;              // "Us"
 constexpr UINT kTextThem = 9101;            // "Them"

@@ -1,10 +1,12 @@
 #include "framework/HallOfFame.h"
 
+#include "framework/Player.h"
 #include "lib/LwHelpers.h"
 #include "lib/LwXml.h"
 
 #include "VantrelKeys.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -14,6 +16,51 @@ using namespace LwLibrary;
 namespace {
 
 constexpr std::int32_t kScoreLimit = std::numeric_limits<std::int32_t>::max();
+// The date is written as MM/DD/YYYY; the longest of the date's other forms,
+// with a time, is shorter than this.
+constexpr std::size_t kMaxDate = 32;
+
+// The score as it is written: a "-" and decimal digits. Any other unit ends
+// it, and more digits than the range holds give its limit.
+std::int32_t ReadScore(const wchar_t* raw)
+{
+    const bool negative = *raw == L'-';
+    if (negative)
+        ++raw;
+    std::int64_t value = 0;
+    for (; IsDigitUnit(*raw); ++raw) {
+        value = value * 10 + (*raw - L'0');
+        if (value > kScoreLimit) {
+            value = kScoreLimit;
+            break;
+        }
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+// The program writes its lists best first; a list in another order (a
+// damaged or edited file) is put in the order most of its neighbours
+// already have, ties counting as highest first.
+bool LooksLowestFirst(const std::vector<HofEntry>& entries)
+{
+    std::size_t rising = 0;
+    std::size_t falling = 0;
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        if (entries[i].score > entries[i - 1].score)
+            ++rising;
+        else if (entries[i].score < entries[i - 1].score)
+            ++falling;
+    }
+    return rising > falling;
+}
+
+void SortBestFirst(std::vector<HofEntry>& entries, bool lowestWins)
+{
+    // Stable: among equal scores the file's order (newest first) stays.
+    std::stable_sort(entries.begin(), entries.end(), [lowestWins](const HofEntry& a, const HofEntry& b) {
+        return lowestWins ? a.score < b.score : a.score > b.score;
+    });
+}
 
 void DrawAt(HDC dc, int x, int y, const std::wstring& text)
 {
@@ -71,22 +118,25 @@ void HallOfFame::Load(const wchar_t* folder, const wchar_t* displayName)
         }
         if (end || !inEntry)
             continue;
+        // The file lies where every user may write: each text is cut to what
+        // the program itself enters (a seat's name, a date), so that no entry
+        // takes seconds to paint.
         if (StrEqualsIgnoreCase(name, L"NAME")) {
             if (const wchar_t* raw = reader.ReadText(L"NAME")) {
-                LwXml::Unescape(entry.name, raw);
+                LwXml::Unescape(entry.name, raw, kMaxPlayerName);
                 haveName = true;
             }
         } else if (StrEqualsIgnoreCase(name, L"DATE")) {
             if (const wchar_t* raw = reader.ReadText(L"DATE")) {
-                LwXml::Unescape(entry.date, raw);
+                LwXml::Unescape(entry.date, raw, kMaxDate);
                 haveDate = true;
             }
         } else if (StrEqualsIgnoreCase(name, L"SCORE")) {
             if (const wchar_t* raw = reader.ReadText(L"SCORE"))
-                entry.score = LwXml::ReadIntClamped(raw, kScoreLimit, -kScoreLimit);
+                entry.score = ReadScore(raw);
         }
     }
-    // The list is written best first; a longer one is not ours to show.
+    SortBestFirst(entries_, LooksLowestFirst(entries_));
     if (entries_.size() > kMaxEntries)
         entries_.resize(kMaxEntries);
 }
@@ -94,6 +144,8 @@ void HallOfFame::Load(const wchar_t* folder, const wchar_t* displayName)
 unsigned HallOfFame::Insert(const HofEntry& entry, bool lowestWins)
 {
     const std::vector<HofEntry> before = entries_;
+    // The game knows which way its list runs; the file alone did not tell.
+    SortBestFirst(entries_, lowestWins);
     std::size_t place = entries_.size();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const std::int32_t listed = entries_[i].score;
@@ -161,7 +213,11 @@ void HallOfFame::FillList(HDC dc, const wchar_t* nameHeading, const wchar_t* sco
     unsigned position = 1;
     for (const HofEntry& entry : entries_) {
         DrawAt(dc, c, y, L" " + std::to_wstring(position) + L")");
-        DrawAt(dc, 5 * c, y, entry.name);
+        // A long name ends in "..." before the score's sign instead of
+        // running into the score.
+        RECT nameBox{5 * c, y, 22 * c - c / 2, y + line};
+        DrawTextW(dc, entry.name.c_str(), static_cast<int>(entry.name.size()), &nameBox,
+                  DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         if (entry.score < 0)
             DrawAt(dc, 22 * c, y, L"-");
         DrawAt(dc, 23 * c, y, ScoreDigits(entry.score));

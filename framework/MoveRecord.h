@@ -2,6 +2,7 @@
 // a move frame: 16 bytes, little-endian.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -24,5 +25,7 @@ static_assert(offsetof(MoveRecord, bid) == 4 && offsetof(MoveRecord, faceUp) == 
                   offsetof(MoveRecord, seat) == 9 && offsetof(MoveRecord, kind) == 10,
               "the move frame's fields");
 
-// Every queued move, of whatever layout, is kept in a zero-filled buffer of this size.
+// Every queued move, of whatever layout, is kept in a zero-filled buffer of
+// this size; a game's records are at most this long.
 constexpr std::size_t kMoveBufferBytes = 64;
+using MoveBuffer = std::array<std::uint8_t, kMoveBufferBytes>;

@@ -229,11 +229,13 @@ bool Player::LoadXml(LwXml& reader, Deck& deck)
                 QueueMove(bytes.data(), bytes.size());
             }
         } else if (StrEqualsIgnoreCase(name, L"NAME")) {
+            // Bounded here: the label measures and paints the name at every
+            // change, which takes seconds for a long one.
             if ((raw = reader.ReadText(L"NAME")))
-                LwXml::Unescape(name_, raw);
+                LwXml::Unescape(name_, raw, kMaxPlayerName);
         } else if (StrEqualsIgnoreCase(name, L"BIDNAME")) {
             if ((raw = reader.ReadText(L"BIDNAME")))
-                LwXml::Unescape(bidText_, raw);
+                LwXml::Unescape(bidText_, raw, kMaxPlayerName);
         } else if (StrEqualsIgnoreCase(name, L"BID")) {
             if ((raw = reader.ReadText(L"BID")))
                 bid = LwXml::ReadUIntClamped(raw, kAnyUInt, 0);

@@ -12,7 +12,9 @@
 #include <deque>
 #include <string>
 
-using MoveBuffer = std::array<std::uint8_t, kMoveBufferBytes>;
+// The longest name a seat takes: the options dialog's edit and the game
+// server's records hold as many units.
+constexpr std::size_t kMaxPlayerName = 64;
 
 class Player : public BaseHand {
 public:

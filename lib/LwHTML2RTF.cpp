@@ -76,6 +76,8 @@ void AppendCodePoint(std::wstring& out, std::uint32_t codePoint)
 void AppendEscaped(std::wstring& out, std::wstring_view text)
 {
     for (wchar_t unit : text) {
+        if (unit == 0)
+            continue; // a NUL would end the stream's text for some readers
         if (unit == L'\\' || unit == L'{' || unit == L'}') {
             out += L'\\';
             out += unit;
@@ -354,6 +356,8 @@ void HtmlToRtf::HandleTag(std::size_t& i)
             // Braces are escaped with the rest of the body; a backslash would
             // otherwise start a control word of the page's choosing.
             for (std::size_t k = i; k < tagStop; ++k) {
+                if (in_[k] == 0)
+                    continue;
                 if (in_[k] == L'\\')
                     body_ += L'\\';
                 body_ += in_[k];
@@ -362,8 +366,10 @@ void HtmlToRtf::HandleTag(std::size_t& i)
         reset_ = true;
         if (MatchAt(in_, i, L"<a")) {
             // The link text that follows must start with a fresh format, or
-            // its first letters would run into "\protect" as one word.
-            SetFlag(format_.protect, true);
+            // its first letters would run into "\protect" as one word: also
+            // when a link is already open and protect is set.
+            format_.protect = true;
+            format_.dirty = true;
         } else {
             WriteCharFormat(true);
         }
@@ -382,7 +388,7 @@ void HtmlToRtf::WalkTags()
             continue;
         }
         ++i;
-        if (!inBody_)
+        if (!inBody_ || unit == 0)
             continue;
         if (IsSpaceUnit(unit)) {
             if (!spaceWritten_ && !lineStart_) {

@@ -71,8 +71,44 @@ void AppendCharIfMissing(std::wstring& text, wchar_t unit)
 
 namespace {
 
+bool IsPlainUnit(wchar_t unit)
+{
+    return unit < 128 && (IsLetterUnit(unit) || IsDigitUnit(unit));
+}
+
+wchar_t FoldPlain(wchar_t unit)
+{
+    return IsUpperUnit(unit) ? static_cast<wchar_t>(unit - L'A' + L'a') : unit;
+}
+
+// Decides what it can without the system: ASCII letters and digits carry
+// one weight each, so two of them that differ (after folding, when case is
+// ignored) make the texts differ, and so does one against the end of the
+// other text. 1 equal, 0 different, -1 for the system to decide (ignorable
+// units, expansions). A call into the system for every name made the file
+// readers' name tests the slowest part of reading a damaged file.
+int QuickEqual(const wchar_t* a, const wchar_t* b, int count, bool ignoreCase)
+{
+    for (int i = 0; count < 0 || i < count; ++i) {
+        const wchar_t x = a[i];
+        const wchar_t y = b[i];
+        if (!x && !y)
+            return 1;
+        if ((!x && IsPlainUnit(y)) || (!y && IsPlainUnit(x)))
+            return 0;
+        if (!IsPlainUnit(x) || !IsPlainUnit(y))
+            return -1;
+        if (x != y && (!ignoreCase || FoldPlain(x) != FoldPlain(y)))
+            return 0;
+    }
+    return 1;
+}
+
 bool CompareEqual(const wchar_t* a, const wchar_t* b, int count, DWORD flags)
 {
+    const int quick = QuickEqual(a, b, count, (flags & NORM_IGNORECASE) != 0);
+    if (quick >= 0)
+        return quick == 1;
     int lengthA = -1;
     int lengthB = -1;
     if (count >= 0) {

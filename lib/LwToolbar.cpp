@@ -5,6 +5,7 @@
 #include "lib/LwHelpers.h"
 #include "lib/LwXml.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -518,6 +519,12 @@ void LwToolbar::ReadLayout(wchar_t* raw, std::size_t descriptionCount, ToolbarLa
 {
     LwXml::ReadByteList(raw, kToolbarSeparator, out);
     NormaliseLayout(out, descriptionCount);
+}
+
+bool LwToolbar::FitsLength(const ToolbarLayout& layout, std::size_t descriptionCount)
+{
+    const auto markers = static_cast<std::size_t>(std::count(layout.begin(), layout.end(), kToolbarSeparator));
+    return layout.size() - markers <= descriptionCount && layout.size() <= 2 * descriptionCount;
 }
 
 } // namespace LwLibrary

@@ -60,6 +60,9 @@ public:
     static void NormaliseLayout(ToolbarLayout& layout, std::size_t descriptionCount);
     // A stored layout text ("12,8,255,0") read with separators kept as 255.
     static void ReadLayout(wchar_t* raw, std::size_t descriptionCount, ToolbarLayout& out);
+    // A normalised layout no longer than GetLayout can report: no more
+    // buttons than descriptions, no more bytes than a marker before each.
+    static bool FitsLength(const ToolbarLayout& layout, std::size_t descriptionCount);
 
 private:
     std::unique_ptr<LwToolbarData> data_;

@@ -10,9 +10,10 @@ namespace LwLibrary {
 
 namespace {
 
-// Larger files are not the program's own; refusing them keeps a stray file
-// from exhausting memory.
-constexpr std::uint32_t kMaxFileBytes = 32u * 1024u * 1024u;
+// The program's largest files, saved games, hold a few ten thousand units.
+// A larger file is not its own: refusing it before it is read keeps a stray
+// or damaged file from taking memory and seconds to decipher and scan.
+constexpr std::uint32_t kMaxFileBytes = 1024u * 1024u;
 
 void AppendEscaped(std::wstring& out, const wchar_t* text)
 {
@@ -42,7 +43,17 @@ struct LwXml::Impl {
     std::size_t position = 0;
     bool endTag = false;
     bool selfClosing = false;
+    // A tag was cut by a "<" or by the end of the text, or had no name: no
+    // element after it is handed out, so that the damage cannot shift
+    // elements into other places and the document reads as incomplete.
+    bool damaged = false;
     wchar_t empty[1] = {0};
+
+    void Reset()
+    {
+        position = 0;
+        endTag = selfClosing = damaged = false;
+    }
 
     void Empty(const wchar_t* name)
     {
@@ -184,8 +195,7 @@ bool LwXml::SaveFileEnciphered(const wchar_t* path, const std::vector<std::uint8
 void LwXml::DecipherText(const std::vector<std::uint8_t>& key)
 {
     Impl& d = *impl_;
-    d.position = 0;
-    d.endTag = d.selfClosing = false;
+    d.Reset();
     LwRijndael cipher(key);
     if (!cipher.IsValid()) {
         d.text.clear();
@@ -205,8 +215,7 @@ void LwXml::DecipherText(const std::vector<std::uint8_t>& key)
 bool LwXml::LoadFile(const wchar_t* path)
 {
     impl_->text.clear();
-    impl_->position = 0;
-    impl_->endTag = impl_->selfClosing = false;
+    impl_->Reset();
     LwFile file(path);
     if (!file.OpenRead())
         return false;
@@ -227,14 +236,15 @@ bool LwXml::LoadFile(const wchar_t* path)
 void LwXml::LoadText(const wchar_t* text, std::size_t length)
 {
     impl_->text.assign(text, length);
-    impl_->position = 0;
-    impl_->endTag = impl_->selfClosing = false;
+    impl_->Reset();
 }
 
 wchar_t* LwXml::NextElement()
 {
     Impl& d = *impl_;
     d.endTag = d.selfClosing = false;
+    if (d.damaged)
+        return nullptr;
     const std::size_t open = d.text.find(L'<', d.position);
     if (open == std::wstring::npos) {
         d.position = d.text.size();
@@ -247,7 +257,13 @@ wchar_t* LwXml::NextElement()
         if (unit == L'>') {
             unit = 0;
             ++d.position;
+            d.damaged = name == nullptr;
             return name;
+        }
+        if (unit == L'<') {
+            // The tag lost its ">": this "<" begins the next one, which must
+            // not be read as part of it.
+            break;
         }
         if (IsSpaceUnit(unit)) {
             unit = 0;
@@ -262,6 +278,8 @@ wchar_t* LwXml::NextElement()
         }
         ++d.position;
     }
+    d.damaged = true;
+    d.endTag = d.selfClosing = false;
     return nullptr;
 }
 
@@ -273,6 +291,8 @@ bool LwXml::IsEndTag() const
 wchar_t* LwXml::ReadText(const wchar_t* name)
 {
     Impl& d = *impl_;
+    if (d.damaged)
+        return nullptr;
     if (d.selfClosing)
         return d.empty;
     if (d.endTag) {
@@ -283,12 +303,14 @@ wchar_t* LwXml::ReadText(const wchar_t* name)
     wchar_t* closingName = nullptr;
     bool closing = false;
     bool slash = false;
+    std::size_t closingStart = 0;
     for (; d.position < d.text.size(); ++d.position) {
         wchar_t& unit = d.text[d.position];
         if (!closing) {
             if (unit == L'<') {
                 unit = 0;
                 closing = true;
+                closingStart = d.position;
             } else if (unit == L'>') {
                 return nullptr;
             } else if (!value) {
@@ -300,29 +322,45 @@ wchar_t* LwXml::ReadText(const wchar_t* name)
             if (slash)
                 return nullptr;
             slash = true;
-        } else if (unit == L'<') {
+        } else if (unit == L'<' || (!slash && !IsSpaceUnit(unit))) {
+            // No end tag where the value's must be, but another tag, or one
+            // cut by the next "<": the element is damaged, and so is the
+            // document.
+            d.damaged = true;
             return nullptr;
         } else if (unit == L'>') {
             if (!closingName)
                 return nullptr;
             unit = 0;
-            ++d.position;
-            if (!StrEqualsIgnoreCase(closingName, name))
+            if (!StrEqualsIgnoreCase(closingName, name)) {
+                // Another element's end tag (its container's, when this one
+                // lost its own): it is left to be read as such.
+                unit = L'>';
+                d.text[closingStart] = L'<';
+                d.position = closingStart;
                 return nullptr;
+            }
+            ++d.position;
             return value;
         } else if (slash && !closingName && unit < 128 && (IsLetterUnit(unit) || IsDigitUnit(unit))) {
             closingName = &unit;
         }
     }
+    d.damaged = true; // the text ended inside the element
     return nullptr;
 }
 
-void LwXml::Unescape(std::wstring& out, const wchar_t* raw)
+void LwXml::Unescape(std::wstring& out, const wchar_t* raw, std::size_t limit)
 {
     out.clear();
     bool inEntity = false;
     std::wstring entity;
     for (; *raw; ++raw) {
+        if (limit && out.size() >= limit) {
+            if (out.back() >= 0xD800 && out.back() <= 0xDBFF)
+                out.pop_back(); // the first half of a pair that does not fit
+            return;
+        }
         const wchar_t unit = *raw;
         if (unit == L'&') {
             inEntity = true;
@@ -336,7 +374,9 @@ void LwXml::Unescape(std::wstring& out, const wchar_t* raw)
             else if (StrEqualsIgnoreCase(entity.c_str(), L"&gt"))
                 out.push_back(L'>');
         } else if (inEntity) {
-            entity.push_back(unit);
+            // No entity of ours is longer; a longer one only grows the scan.
+            if (entity.size() < 8)
+                entity.push_back(unit);
         } else {
             out.push_back(unit);
         }

@@ -51,7 +51,9 @@ public:
     bool IsEndTag() const;
     wchar_t* ReadText(const wchar_t* name);
 
-    static void Unescape(std::wstring& out, const wchar_t* raw);
+    // With a limit, `out` stops at that many units (never between the two
+    // halves of a surrogate pair) and the rest of the raw text is not read.
+    static void Unescape(std::wstring& out, const wchar_t* raw, std::size_t limit = 0);
     static bool ReadBool(const wchar_t* raw);
     static std::int32_t ReadIntClamped(const wchar_t* raw, std::int32_t max, std::int32_t min);
     static std::uint32_t ReadUIntClamped(const wchar_t* raw, std::uint32_t max, std::uint32_t min);

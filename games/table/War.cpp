@@ -27,7 +27,6 @@ constexpr int kRulesPage = 11899;
 
 constexpr unsigned kSeats = 2;
 constexpr unsigned kCardsPerSeat = 26;
-constexpr unsigned kPackSize = 52;
 constexpr std::int32_t kPointsPerCard = 10;
 
 // The rows of the four-row seat layout.
@@ -157,13 +156,6 @@ void War::SetPosition(unsigned seat)
     }
 }
 
-void War::SetConnection(GameConnection* value)
-{
-    CardGame::SetConnection(value);
-    awaitingHostOptions = false;
-    hostOptionsArrived = false;
-}
-
 void War::SetSortOrder(unsigned order)
 {
     // A stack is played from the top in the order it was dealt: sorting it
@@ -210,8 +202,6 @@ void War::ResetGame()
         current[seat]->Show(false);
         discards[seat]->Show(false);
     }
-    awaitingHostOptions = false;
-    hostOptionsArrived = false;
 }
 
 void War::ClearPiles()
@@ -227,8 +217,6 @@ void War::ClearPiles()
 
 void War::StartHand(bool newGame, bool fromNetwork)
 {
-    // Dealt by whatever road: a guest no longer waits to deal the first game.
-    awaitingHostOptions = false;
     CardGame::StartHand(newGame, fromNetwork);
     ClearPiles();
     // Whatever is still queued belongs to the game before: nobody at the
@@ -291,34 +279,38 @@ void War::TryTakeCards()
 
 // ---- Applying moves
 
+// Every record a correct program makes is applied or waits here: the clicks
+// and the computer player put down only what is owed and take only a won
+// battle, and both programs see each seat's records in the order it made
+// them. Anything else is refused.
 War::Verdict War::Judge(unsigned seat, const MoveRecord& record) const
 {
     if (record.kind != kMovePlay || record.seat != seat || seat >= seatCount)
-        return Verdict::Drop;
+        return Verdict::Refuse;
     const unsigned other = (seat + 1) % seatCount;
     if (record.cardId == 0) {
         // A take: the seat has put down all it owed, and so has the other
         // seat (whose cards may still be on their way), and it has the
         // higher card.
         if (needCards[seat] > 0)
-            return Verdict::Drop;
+            return Verdict::Refuse;
         if (needCards[other] > 0)
             return Verdict::Wait;
-        return Outranks(seat, other) ? Verdict::Apply : Verdict::Drop;
+        return Outranks(seat, other) ? Verdict::Apply : Verdict::Refuse;
     }
     if (needCards[seat] == 0) {
         // The seat moved on to the next battle before this program has seen
         // the other seat finish this one, or take it. A seat holding the
         // higher card must take first.
         if (needCards[other] == 0 && !Outranks(other, seat))
-            return Verdict::Drop;
+            return Verdict::Refuse;
         return Verdict::Wait;
     }
     const Player& hand = *seats[seat];
     if (hand.Count() == 0)
         return Verdict::Wait; // the won cards become the hand once the other seat is done
     const Card* top = hand.TopCard();
-    return top && top->id == record.cardId ? Verdict::Apply : Verdict::Drop;
+    return top && top->id == record.cardId ? Verdict::Apply : Verdict::Refuse;
 }
 
 void War::ApplyQueuedPlay(unsigned)
@@ -336,10 +328,12 @@ void War::ApplyQueuedPlay(unsigned)
                 const Verdict verdict = Judge(seat, record);
                 if (verdict == Verdict::Wait)
                     break;
-                player.PopMove();
                 moved = true;
-                if (verdict == Verdict::Drop)
+                if (verdict == Verdict::Refuse) {
+                    RefuseMove(seat);
                     continue;
+                }
+                player.PopMove();
                 if (record.cardId == 0)
                     TakeCards(seat);
                 else
@@ -554,7 +548,7 @@ bool War::LoadXml(LwXml& reader)
             // no game this program could have saved.
             const bool allPiles = std::all_of(sawCurrent.begin(), sawCurrent.end(), [](bool b) { return b; }) &&
                                   std::all_of(sawDiscards.begin(), sawDiscards.end(), [](bool b) { return b; });
-            return sawCardGame && allPiles && IsReachable();
+            return sawCardGame && allPiles;
         }
         if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
             if (end)
@@ -587,31 +581,32 @@ bool War::LoadXml(LwXml& reader)
     return false;
 }
 
+void War::CardPlaces(std::vector<const BaseHand*>& places) const
+{
+    CardGame::CardPlaces(places);
+    for (unsigned seat = 0; seat < seatCount; ++seat) {
+        places.push_back(current[seat].get());
+        places.push_back(discards[seat].get());
+    }
+}
+
 bool War::IsReachable() const
 {
     // Saving is offered only while a game is being played or is just over.
     if (STATUS != kStatePlaying && STATUS != kStateGameOver)
         return false;
-    if (POSITION >= seatCount || TURN >= seatCount || deck->Count() != 0)
+    if (POSITION >= seatCount || TURN >= seatCount || deck->Count() != 0 || !CardGame::IsReachable())
         return false;
 
-    // Every card of the pack in exactly one place; hands and won cards face down.
-    std::vector<const Card*> seen;
-    auto collect = [&seen](const BaseHand& hand, bool faceDown) {
-        for (const HandEntry& entry : hand.Entries()) {
-            if (faceDown && entry.card->isUp)
-                return false;
-            seen.push_back(entry.card);
-        }
-        return true;
+    // Stacks and won cards face down.
+    auto faceDown = [](const BaseHand& hand) {
+        return std::none_of(hand.Entries().begin(), hand.Entries().end(),
+                            [](const HandEntry& entry) { return entry.card->isUp; });
     };
     for (unsigned seat = 0; seat < seatCount; ++seat) {
-        if (!collect(*seats[seat], true) || !collect(*discards[seat], true) || !collect(*current[seat], false))
+        if (!faceDown(*seats[seat]) || !faceDown(*discards[seat]))
             return false;
     }
-    std::sort(seen.begin(), seen.end());
-    if (seen.size() != kPackSize || std::adjacent_find(seen.begin(), seen.end()) != seen.end())
-        return false;
 
     for (unsigned seat = 0; seat < seatCount; ++seat) {
         if (needCards[seat] > warCards + 1)

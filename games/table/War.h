@@ -81,15 +81,12 @@ public:
     const wchar_t* GetDisplayName() const override;
     int GetRulesResourceId() const override;
     void SetPosition(unsigned seat) override;
-    void SetConnection(GameConnection* value) override;
     void SetSortOrder(unsigned order) override;
     void SetColours(const COLORREF* text, const COLORREF* back) override;
     bool CreateOptionsPage(HWND parent) override;
     void ShowOptionsPage(bool show, bool editable) override;
     void CommitOptionsPage() override;
     void LoadOptions() override;
-    bool ApplyRemoteOptions(const std::uint8_t* block, std::size_t length) override;
-    void StartOnlineGame(unsigned seed, bool isHost) override;
     void StartHand(bool newGame, bool fromNetwork) override;
     void ResetGame() override;
     void LayoutTable(int toolbarHeight) override;
@@ -99,14 +96,20 @@ public:
     void SaveXml(LwLibrary::LwXml& writer) override;
     void ComputerPlay(unsigned seat) override;
     void ApplyQueuedPlay(unsigned seat) override;
+    // The host's two bytes: warCards, then 1 for a full game. A guest deals
+    // its first game only once it holds them.
+    std::vector<std::uint8_t> GetOptionsBlock() const override;
+    BlockUse UseOptionsBlock(const std::uint8_t* block, std::size_t length) override;
+    // The seats, both current piles and both won piles.
+    void CardPlaces(std::vector<const BaseHand*>& places) const override;
+    // Every card once, stacks and won cards face down, what is owed
+    // possible, and a state a game can be saved in.
+    bool IsReachable() const override;
 
     // The click callback of the local seat's current pile.
     static void TakeCardsClickCallback(void* game, BaseHand* hand, Card* card);
     // The local user asks to take the cards on the table.
     void TryTakeCards();
-
-    // The options block as the host sends it.
-    std::array<std::uint8_t, kOptionsBlockSize> GetOptionsBlock() const;
 
     // ---- Read-only views for tests.
     const Hand& GetCurrent(unsigned seat) const { return *current.at(seat); }
@@ -115,14 +118,12 @@ public:
     std::uint32_t GetWarCards() const { return warCards; }
     bool IsFullGame() const { return fullGame; }
     unsigned GetOpponent() const { return opponent; }
-    // A guest of an online table that has the server's seed but not yet the
-    // host's options, and so has not dealt.
-    bool IsAwaitingHostOptions() const { return awaitingHostOptions; }
     const WarOptionsPage& GetOptionsPage() const { return optionsPage; }
 
 private:
-    // What becomes of a seat's front record now.
-    enum class Verdict { Apply, Wait, Drop };
+    // What becomes of a seat's front record now: applied, kept until the
+    // other seat's records have been, or refused (RefuseMove).
+    enum class Verdict { Apply, Wait, Refuse };
 
     Verdict Judge(unsigned seat, const MoveRecord& record) const;
     void PlayToCurrent(unsigned seat, Card* card, bool faceUp);
@@ -141,8 +142,6 @@ private:
     bool HasQueuedTake(unsigned seat) const;
     // The topmost card of the seat's hand that no queued record names yet.
     Card* NextUnnamedCard(unsigned seat) const;
-    // A restored game the rules can reach.
-    bool IsReachable() const;
     void ClearPiles();
     void SaveOptions() const;
     // WARCARDS and FULLGAME, as both the options file and the saved game hold them.
@@ -157,8 +156,4 @@ private:
     std::uint32_t warCards;
     unsigned opponent;
     bool fullGame;
-    // A guest deals its first game only with the host's options.
-    bool awaitingHostOptions = false;
-    bool hostOptionsArrived = false;
-    unsigned pendingSeed = 0;
 };

@@ -127,10 +127,7 @@ void War::CommitOptionsPage()
     warCards = newWarCards;
     fullGame = newFullGame;
     SaveOptions();
-    if (mayStartGames) {
-        const auto block = GetOptionsBlock();
-        SendOptions(block.data(), block.size());
-    }
+    SendOptionsBlock();
 }
 
 void War::SaveOptions() const
@@ -181,51 +178,21 @@ bool War::ReadOptionValue(LwXml& reader, const wchar_t* name)
     return false;
 }
 
-std::array<std::uint8_t, War::kOptionsBlockSize> War::GetOptionsBlock() const
+std::vector<std::uint8_t> War::GetOptionsBlock() const
 {
     return {static_cast<std::uint8_t>(warCards), static_cast<std::uint8_t>(fullGame ? 1 : 0)};
 }
 
-bool War::ApplyRemoteOptions(const std::uint8_t* block, std::size_t length)
+CardGame::BlockUse War::UseOptionsBlock(const std::uint8_t* block, std::size_t length)
 {
     // Only a block this program could have sent: two bytes, and a number of
     // cards the options page offers.
     if (!block || length != kOptionsBlockSize || block[0] > kMaxWarCards)
-        return false;
+        return BlockUse::Refused;
     const bool newFullGame = block[1] != 0;
     const bool changed = block[0] != warCards || !BoolsEqual(newFullGame, fullGame);
     warCards = block[0];
     fullGame = newFullGame;
     // The host's options hold for the table only; the file keeps ours.
-    if (awaitingHostOptions) {
-        awaitingHostOptions = false;
-        CardGame::StartOnlineGame(pendingSeed, false);
-    } else {
-        hostOptionsArrived = true;
-    }
-    return changed;
-}
-
-void War::StartOnlineGame(unsigned seed, bool isHost)
-{
-    if (isHost) {
-        // The other program deals only once it has the host's options, so
-        // the block goes out before the first deal.
-        awaitingHostOptions = false;
-        hostOptionsArrived = false;
-        const auto block = GetOptionsBlock();
-        SendOptions(block.data(), block.size());
-        CardGame::StartOnlineGame(seed, true);
-        return;
-    }
-    if (!connection || seed == 0 || hostOptionsArrived) {
-        // Nothing to wait for: offline, a start the base refuses anyway, or
-        // the block came first.
-        hostOptionsArrived = false;
-        CardGame::StartOnlineGame(seed, false);
-        return;
-    }
-    pendingSeed = seed;
-    awaitingHostOptions = true;
-    mayStartGames = false;
+    return changed ? BlockUse::Changed : BlockUse::Unchanged;
 }

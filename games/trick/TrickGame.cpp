@@ -2,10 +2,73 @@
 
 #include "framework/BaseHand.h"
 #include "framework/Card.h"
+#include "framework/Deck.h"
 #include "framework/GameTexts.h"
 #include "framework/Player.h"
+#include "lib/LwComboBox.h"
+#include "lib/LwHelpers.h"
+#include "lib/LwWindowHelpers.h"
+#include "lib/LwXml.h"
+
+using namespace LwLibrary;
+
+namespace {
+
+struct BidDialogContext {
+    const std::vector<TrickGame::BidChoice>* choices;
+    int comboId;
+    std::uint32_t chosen;
+    LwComboBox combo{false, false};
+};
+
+INT_PTR HandleBidDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM, BidDialogContext* context)
+{
+    if (message == WM_INITDIALOG) {
+        if (!context) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        CentreOnParent(dialog);
+        context->combo.Attach(GetDlgItem(dialog, context->comboId));
+        for (const TrickGame::BidChoice& choice : *context->choices)
+            context->combo.AddItem(choice.text, choice.code, false);
+        context->combo.Fill(context->chosen);
+        return TRUE;
+    }
+    if (message != WM_COMMAND || !context)
+        return FALSE;
+    // There is no cancel: Escape and the close box leave the dialog open.
+    if (LOWORD(wParam) == IDOK) {
+        context->chosen = context->combo.GetSelectedData();
+        EndDialog(dialog, IDOK);
+        return TRUE;
+    }
+    return LOWORD(wParam) == IDCANCEL;
+}
+
+INT_PTR CALLBACK BidDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return HandleDialogMessage(dialog, message, wParam, lParam, HandleBidDialog);
+}
+
+} // namespace
 
 TrickGame::~TrickGame() = default;
+
+void TrickGame::CreateTable()
+{
+    trumpHand = std::make_unique<Hand>(renderer, &app, this);
+    taken = std::make_unique<Hand>(renderer, &app, this);
+    for (unsigned seat = 0; seat < seatCount; ++seat) {
+        tableHands.push_back(std::make_unique<Hand>(renderer, &app, this));
+        seats[seat] = std::make_unique<Player>(renderer, &app, this);
+        TextWindow& label = seats[seat]->GetLabel();
+        label.tooltipCallback = &CardGame::HandTooltipCallback;
+        label.callbackContext = this;
+        label.callbackArgument = seats[seat].get();
+        seats[seat]->SetTooltipCallback(&CardGame::CardCountTooltipCallback);
+    }
+}
 
 void TrickGame::OnCardClicked(Card* card)
 {
@@ -27,22 +90,82 @@ void TrickGame::OnCardClicked(Card* card)
         local->ToggleRaised(card);
         return;
     }
-    if (tracker.IsLegalPlay(card, *local))
+    if (IsLegalPlay(POSITION, *card))
         SubmitPlay(POSITION, card, true);
     else
         ShowMessageById(kTextCardNotAllowed);
 }
 
-void TrickGame::MoveCardToTable(unsigned seat, Card* card, BaseHand& played)
+void TrickGame::StartHand(bool newGame, bool fromNetwork)
+{
+    // The deck takes every card back: no pile may still hold one.
+    taken->Clear();
+    trumpHand->Clear();
+    for (auto& hand : tableHands)
+        hand->Clear();
+    CardGame::StartHand(newGame, fromNetwork);
+    SortHands();
+}
+
+void TrickGame::ResetGame()
+{
+    CardGame::ResetGame();
+    trumpHand->Show(false);
+    for (auto& hand : tableHands)
+        hand->Show(false);
+}
+
+void TrickGame::ShowTable()
+{
+    CardGame::ShowTable();
+    if (Player* local = GetSeat(POSITION))
+        local->Show(true);
+    trumpHand->Show(true);
+    for (auto& hand : tableHands)
+        hand->Show(true);
+    ShowTurnStatus(true, false);
+}
+
+bool TrickGame::IsLegalPlay(unsigned seat, const Card& card) const
+{
+    const Player* player = GetSeat(seat);
+    return player && tracker.IsLegalPlay(&card, *player);
+}
+
+void TrickGame::CardPlaces(std::vector<const BaseHand*>& places) const
+{
+    CardGame::CardPlaces(places);
+    for (const auto& hand : tableHands)
+        places.push_back(hand.get());
+    places.push_back(taken.get());
+}
+
+std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
+                                   std::uint32_t preselected)
+{
+    // What the list would select: the last choice carrying the code, else the first.
+    std::uint32_t fallback = choices.empty() ? preselected : choices.front().code;
+    for (const BidChoice& choice : choices) {
+        if (choice.code == preselected)
+            fallback = preselected;
+    }
+    BusyGuard guard(busy);
+    BidDialogContext context{&choices, comboId, fallback};
+    if (!app.RunModalDialog(dialogId, BidDialogProc, reinterpret_cast<LPARAM>(&context)))
+        return fallback;
+    return context.chosen;
+}
+
+void TrickGame::MoveCardToTable(unsigned seat, Card* card)
 {
     Player* player = GetSeat(seat);
-    if (!player || !card)
+    if (!player || !card || seat >= tableHands.size())
         return;
     card->raised = false;
     card->isUp = true;
     tracker.RecordPlay(card, seat);
     player->RemoveCard(card);
-    played.AddCard(card);
+    tableHands[seat]->AddCard(card);
     PlayCardSound();
 }
 
@@ -57,11 +180,11 @@ void TrickGame::AfterCardPlayed()
     }
 }
 
-void TrickGame::ClearTable(const std::vector<std::unique_ptr<Hand>>& played)
+void TrickGame::ClearTable()
 {
-    for (const auto& hand : played) {
-        if (hand)
-            hand->Clear();
+    for (const auto& hand : tableHands) {
+        while (Card* card = hand->RemoveCard(nullptr))
+            taken->AddCard(card);
     }
     for (auto& seat : seats) {
         if (seat)
@@ -69,13 +192,22 @@ void TrickGame::ClearTable(const std::vector<std::unique_ptr<Hand>>& played)
     }
 }
 
+bool TrickGame::IsDealOver() const
+{
+    for (unsigned seat = 0; seat < seatCount; ++seat) {
+        const Player* player = GetSeat(seat);
+        if (IsSeatActive(seat) && player && player->Count() > 0)
+            return false;
+    }
+    return true;
+}
+
 void TrickGame::LeadOrEndHand(unsigned winner)
 {
     RefreshScoresWindow();
     RefreshTricksWindow();
     tracker.EndTrick();
-    const Player* first = GetSeat(0);
-    if (!first || first->Count() == 0) {
+    if (IsDealOver()) {
         DELAY = kHandPauseTicks;
         SetPane(1, app.GetResString(kTextHandOver));
         STATUS = kStateHandOver;
@@ -83,4 +215,27 @@ void TrickGame::LeadOrEndHand(unsigned winner)
         STATUS = kStatePlaying;
         SetTurn(winner, true);
     }
+}
+
+void TrickGame::SaveTaken(LwXml& writer) const
+{
+    writer.BeginElement(L"TAKEN");
+    taken->SaveXml(writer, *deck);
+    writer.EndElement();
+}
+
+bool TrickGame::LoadTaken(LwXml& reader)
+{
+    while (wchar_t* name = reader.NextElement()) {
+        const bool end = reader.IsEndTag();
+        if (StrEqualsIgnoreCase(name, L"TAKEN")) {
+            if (end)
+                return true;
+        } else if (!end && StrEqualsIgnoreCase(name, L"HAND")) {
+            taken->Clear();
+            if (!taken->LoadXml(reader, *deck))
+                return false;
+        }
+    }
+    return false;
 }

@@ -1,19 +1,28 @@
-// What the follow-suit trick games have in common: the user's card click and
-// the steps by which a card goes to the table and a trick is closed. Whist,
-// Scotch Whist, Knaves, Knockout Whist, Funny Game, Oh! Hell, Spades and
-// German Whist derive from it and take the click as it is (none of them
-// overrides OnCardClicked); their own PlayCard and EndTrick are built from
-// the steps below plus what their rules add.
+// What the follow-suit trick games have in common: the table (a played-card
+// hand per seat, the trump or turned-up card's hand, and the cards of closed
+// tricks), the user's card click with its legality test, the steps by which
+// a card goes to the table and a trick is closed, the end of a deal, the
+// shared reset and table display, and the bid dialog of the games whose
+// bids are a list. Whist, Scotch Whist, Knaves, Knockout Whist, Funny Game,
+// Oh! Hell, Spades and German Whist derive from it; their own PlayCard and
+// EndTrick are built from the steps below plus what their rules add.
+//
+// A game built on it: adds its cards, then CreateTable; calls
+// TrickGame::StartHand first in its own; names the trump hand in
+// CardPlaces when the card there lies nowhere else; saves and reads the
+// taken cards (SaveTaken, LoadTaken); overrides IsLegalPlay for rules
+// beyond following suit and IsDealOver when a deal ends otherwise.
 #pragma once
 
+#include "framework/BaseHand.h"
 #include "framework/CardGame.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
-class BaseHand;
 class Card;
-class Hand;
 
 class TrickGame : public CardGame {
 public:
@@ -22,23 +31,68 @@ public:
 
     // The local user's click on a card of his hand: while it is his turn to
     // play, the first click raises the card (unless a single click plays)
-    // and a click on the raised card plays it when the rules allow it. A
+    // and a click on the raised card plays it when IsLegalPlay allows it. A
     // click while his card for this trick is already queued is refused, so a
     // fast double click can never queue two cards.
     void OnCardClicked(Card* card) override;
+    // The dealt hands sorted (SortHands), the table emptied.
+    void StartHand(bool newGame, bool fromNetwork) override;
+    // The framework's reset, then the trump hand and the played-card hands hidden.
+    void ResetGame() override;
+    // The framework's part, then the local hand, the trump hand and the
+    // played-card hands shown, and the turn text refreshed.
+    void ShowTable() override;
+    // Follow suit, as the trick memory knows it.
+    bool IsLegalPlay(unsigned seat, const Card& card) const override;
+    // The framework's places, the played-card hands and the taken cards.
+    void CardPlaces(std::vector<const BaseHand*>& places) const override;
+
+    // One line of a bid list: its text and the code the game submits.
+    struct BidChoice {
+        std::wstring text;
+        std::uint32_t code;
+    };
+    // Runs the game's bid dialog (a combo list `comboId` and OK, no cancel)
+    // with the choices listed in their order and the one whose code is
+    // `preselected` selected, else the first; OK gives the selected code.
+    // A dialog that cannot be shown gives the preselected choice's code.
+    std::uint32_t ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
+                            std::uint32_t preselected);
+
+    const Hand& GetTableHand(unsigned seat) const { return *tableHands.at(seat); }
+    const Hand& GetTrumpHand() const { return *trumpHand; }
+    const Hand& GetTaken() const { return *taken; }
 
 protected:
+    // The trump hand, then per seat its played-card hand and its Player
+    // with the framework's tooltips. The game's constructor calls it once
+    // its cards are in the deck.
+    void CreateTable();
     // The card leaves the seat's hand for the seat's played-card hand: no
     // longer raised, face up, recorded in the trick memory, the card sound.
-    void MoveCardToTable(unsigned seat, Card* card, BaseHand& played);
+    void MoveCardToTable(unsigned seat, Card* card);
     // After a card: once every active seat has moved the trick is over and
     // stays on view; otherwise the next seat is to play.
     void AfterCardPlayed();
-    // The played cards leave the table and every seat's record of this trick
-    // is dropped.
-    void ClearTable(const std::vector<std::unique_ptr<Hand>>& played);
+    // The played cards go to the taken cards and every seat's record of
+    // this trick is dropped.
+    void ClearTable();
     // The end of a closed trick: the score windows repainted, the trick
-    // memory moved on, then the end of the hand once seat 0 holds no card,
-    // else the winner leads.
+    // memory moved on, then the end of the hand when IsDealOver, else the
+    // winner leads.
     void LeadOrEndHand(unsigned winner);
+    // Whether the deal is over after a closed trick. Default: no active
+    // seat holds a card.
+    virtual bool IsDealOver() const;
+    // The taken cards as TAKEN, and read back after TAKEN's start tag (up
+    // to its end tag); false when a card is not the deck's or the text ends.
+    void SaveTaken(LwLibrary::LwXml& writer) const;
+    bool LoadTaken(LwLibrary::LwXml& reader);
+
+    // Per seat, the card it has put into the current trick.
+    std::vector<std::unique_ptr<Hand>> tableHands;
+    // The trump or turned-up card.
+    std::unique_ptr<Hand> trumpHand;
+    // The cards of this deal's closed tricks, never shown.
+    std::unique_ptr<Hand> taken;
 };

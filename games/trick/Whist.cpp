@@ -50,16 +50,7 @@ Whist::Whist(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* render
         for (std::uint32_t suit = kSuitClubs; suit <= kSuitSpades; ++suit)
             deck->AddCard(rank, suit);
     }
-    trumpHand = std::make_unique<Hand>(renderer, &app, this);
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        tableHands.push_back(std::make_unique<Hand>(renderer, &app, this));
-        seats[seat] = std::make_unique<Player>(renderer, &app, this);
-        TextWindow& label = seats[seat]->GetLabel();
-        label.tooltipCallback = &CardGame::HandTooltipCallback;
-        label.callbackContext = this;
-        label.callbackArgument = seats[seat].get();
-        seats[seat]->SetTooltipCallback(&CardGame::CardCountTooltipCallback);
-    }
+    CreateTable();
     firstSuit.fill(kSuitNone);
     haveTrump.fill(1);
     partnerships = true;
@@ -173,10 +164,9 @@ void Whist::FitAcrossCard(const RECT& area)
 
 void Whist::StartHand(bool newGame, bool fromNetwork)
 {
-    CardGame::StartHand(newGame, fromNetwork);
+    TrickGame::StartHand(newGame, fromNetwork);
 
     // The dealer's last card shows trumps; it stays in his hand as well.
-    trumpHand->Clear();
     if (Card* trump = deck->TopCard()) {
         trump->isUp = true;
         trumpHand->AddCard(trump);
@@ -185,23 +175,12 @@ void Whist::StartHand(bool newGame, bool fromNetwork)
     for (unsigned seat = 0; seat < kSeats; ++seat) {
         haveTrump[seat] = 1;
         firstSuit[seat] = kSuitNone;
-        tableHands[seat]->Clear();
     }
-    Player& local = *seats[POSITION];
-    local.Sort(sortOrder);
-    local.TurnAllFaceUp();
+    seats[POSITION]->TurnAllFaceUp();
 
     STATUS = kStatePlaying;
     SetTurn(TURN, true);
     ShowTable();
-}
-
-void Whist::ResetGame()
-{
-    CardGame::ResetGame();
-    trumpHand->Show(false);
-    for (auto& hand : tableHands)
-        hand->Show(false);
 }
 
 void Whist::LayoutTable(int toolbarHeight)
@@ -216,19 +195,10 @@ void Whist::LayoutTable(int toolbarHeight)
         hand->Layout(area);
 }
 
-void Whist::ShowTable()
-{
-    CardGame::ShowTable();
-    seats[POSITION]->Show(true);
-    trumpHand->Show(true);
-    for (auto& hand : tableHands)
-        hand->Show(true);
-    ShowTurnStatus(true, false);
-}
-
 bool Whist::LoadXml(LwXml& reader)
 {
     enum class Scope { None, Current, Trump };
+    taken->Clear();
     Scope scope = Scope::None;
     unsigned seat = 0;
     bool haveGame = false;
@@ -236,7 +206,7 @@ bool Whist::LoadXml(LwXml& reader)
         const bool end = reader.IsEndTag();
         if (StrEqualsIgnoreCase(name, L"WHIST")) {
             if (end)
-                return haveGame && TableFits(); // no saved game without its common part
+                return haveGame; // no saved game without its common part
             continue;
         }
         if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
@@ -253,6 +223,11 @@ bool Whist::LoadXml(LwXml& reader)
         }
         if (StrEqualsIgnoreCase(name, L"TRUMP")) {
             scope = end ? Scope::None : Scope::Trump;
+            continue;
+        }
+        if (StrEqualsIgnoreCase(name, L"TAKEN")) {
+            if (!end && !LoadTaken(reader))
+                return false;
             continue;
         }
         if (end)
@@ -283,24 +258,15 @@ bool Whist::LoadXml(LwXml& reader)
     return false;
 }
 
-bool Whist::TableFits() const
+bool Whist::IsReachable() const
 {
-    // One card at most per seat and for trumps, and a played card nowhere
-    // but on the table: a file saying otherwise would deal cards twice.
     if (trumpHand->Count() > 1)
         return false;
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        const Card* card = tableHands[seat]->FirstCard();
-        if (!card)
-            continue;
-        if (tableHands[seat]->Count() > 1 || deck->FindCardById(card->id))
+    for (const auto& hand : tableHands) {
+        if (hand->Count() > 1)
             return false;
-        for (unsigned other = 0; other < kSeats; ++other) {
-            if (seats[other]->FindCardById(card->id) || (other != seat && tableHands[other]->FindCardById(card->id)))
-                return false;
-        }
     }
-    return true;
+    return TrickGame::IsReachable();
 }
 
 void Whist::SaveXml(LwXml& writer)
@@ -318,6 +284,7 @@ void Whist::SaveXml(LwXml& writer)
     writer.BeginElement(L"TRUMP");
     trumpHand->SaveXml(writer, *deck);
     writer.EndElement();
+    SaveTaken(writer);
     writer.EndElement();
 }
 
@@ -337,13 +304,13 @@ void Whist::PlayCard(unsigned seat, Card* card)
     } else if (tracker.leadCard && tracker.leadCard->suit == tracker.trumpSuit && card->suit != tracker.trumpSuit) {
         haveTrump[seat] = 0;
     }
-    MoveCardToTable(seat, card, *tableHands[seat]);
+    MoveCardToTable(seat, card);
     AfterCardPlayed();
 }
 
 void Whist::EndTrick()
 {
-    ClearTable(tableHands);
+    ClearTable();
     const unsigned winner = tracker.winnerSeat % kSeats;
     // One seat of each partnership keeps its tricks: the user's, or the left one's.
     const unsigned credited = winner == POSITION || winner == acrossSeat ? POSITION : leftSeat;

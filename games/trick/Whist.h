@@ -34,14 +34,14 @@ public:
     int GetRulesResourceId() const override;
     void SetPosition(unsigned seat) override;
     void StartHand(bool newGame, bool fromNetwork) override;
-    void ResetGame() override;
     void LayoutTable(int toolbarHeight) override;
-    void ShowTable() override;
     bool LoadXml(LwLibrary::LwXml& reader) override;
     void SaveXml(LwLibrary::LwXml& writer) override;
     void ComputerPlay(unsigned seat) override;
     void EndTrick() override;
     void PlayCard(unsigned seat, Card* card) override;
+    // One card at most on each seat's place in the trick and as trumps.
+    bool IsReachable() const override;
 
     // The computer player's card for the seat (null only for an empty hand).
     Card* ChoosePlay(unsigned seat);
@@ -49,10 +49,8 @@ public:
 protected:
     static constexpr unsigned kSeats = 4;
 
-    // Per seat, the card it has put into the current trick.
-    std::vector<std::unique_ptr<Hand>> tableHands;
-    // The card that shows trumps; it also stays in the dealer's hand.
-    std::unique_ptr<Hand> trumpHand;
+    // The trump hand shows the dealer's last card, which stays in his hand:
+    // it is no place of its own (CardPlaces).
     // Per seat, the suit of the first card it led in this hand (4: none yet).
     std::array<std::uint32_t, kSeats> firstSuit{};
     // Per seat: 1 from the deal, 0 once it failed to follow a trump lead.
@@ -63,5 +61,4 @@ protected:
 
 private:
     void FitAcrossCard(const RECT& area);
-    bool TableFits() const;
 };

@@ -232,7 +232,7 @@ TEST_CASE("Layout: spacing chosen once, edges, gaps, raised cards, clipping and 
     }
 }
 
-TEST_CASE("Sorting puts jokers first and keeps equal cards in order")
+TEST_CASE("Sorting puts jokers first and equal cards in the order of their serial ids")
 {
     CardTable table;
     Deck deck(&table.renderer, &table.app, nullptr);
@@ -253,14 +253,19 @@ TEST_CASE("Sorting puts jokers first and keeps equal cards in order")
     };
     for (const Row& row : rows) {
         CAPTURE(row.order);
-        Hand hand(&table.renderer, &table.app, nullptr);
-        for (Card* card : c)
-            hand.AddCard(card);
-        hand.Sort(row.order);
-        std::vector<int> got;
-        for (Card* card : Cards(hand))
-            got.push_back(static_cast<int>(std::find(c.begin(), c.end(), card) - c.begin()));
-        CHECK(got == row.expected);
+        // Whatever order the hand holds them in: two programs holding the
+        // same cards sort them alike.
+        for (bool reversed : {false, true}) {
+            CAPTURE(reversed);
+            Hand hand(&table.renderer, &table.app, nullptr);
+            for (std::size_t i = 0; i < c.size(); ++i)
+                hand.AddCard(c[reversed ? c.size() - 1 - i : i]);
+            hand.Sort(row.order);
+            std::vector<int> got;
+            for (Card* card : Cards(hand))
+                got.push_back(static_cast<int>(std::find(c.begin(), c.end(), card) - c.begin()));
+            CHECK(got == row.expected);
+        }
     }
 
     SUBCASE("the example: joker, king of clubs, 2 of spades, 3 of hearts")

@@ -106,7 +106,7 @@ TEST_CASE("When our copy cannot be written intact, no renderer is made")
     RemoveDirectoryW(scratch.library.c_str());
 }
 
-TEST_CASE("A cards.dll in the current folder is never taken for the system's")
+TEST_CASE("A cards.dll in the current folder or a folder searched first is never taken for the system's")
 {
     Scratch scratch;
     wchar_t self[MAX_PATH] = {};
@@ -118,8 +118,21 @@ TEST_CASE("A cards.dll in the current folder is never taken for the system's")
     wchar_t previous[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, previous);
     REQUIRE(SetCurrentDirectoryW(scratch.folder.Path().c_str()));
+    // Wine's own cards.dll in the system folder would end a search by the
+    // bare name before the current folder is reached. A DLL folder is
+    // searched before the system folder (as the program's own folder is),
+    // so a load by the bare name would take the planted copy.
+    REQUIRE(SetDllDirectoryW(scratch.folder.Path().c_str()));
+    HMODULE bare = LoadLibraryW(L"cards.dll");
+    wchar_t barePath[MAX_PATH] = {};
+    if (bare)
+        GetModuleFileNameW(bare, barePath, MAX_PATH);
+    CHECK(std::wstring(barePath) == planted); // what a bare name would load here
+    if (bare)
+        FreeLibrary(bare);
 
     CardRenderer renderer = CardsDll::CreateForProgram(scratch.app);
+    SetDllDirectoryW(nullptr);
     SetCurrentDirectoryW(previous);
     REQUIRE(renderer);
     CHECK(renderer->GetCardWidth() == 71); // the planted library reports 73 x 97

@@ -208,6 +208,8 @@ TEST_CASE("The dialog opens with the settings, and Cancel keeps them and writes 
         CHECK(TabTexts(d) == std::vector<std::wstring>{L"General", L"Colors", L"Card Backs", L"Card Play",
                                                         L"Page Game"});
         CHECK(Text(d, 3424) == L"Dora");
+        // As many units as the options file and a seat take.
+        CHECK(SendDlgItemMessageW(d, 3424, EM_GETLIMITTEXT, 0, 0) == 64);
         CHECK(Text(d, 3434) == L"cards.example");
         CHECK(IsChecked(d, 3425)); // not at the last size
         CHECK(IsChecked(d, 3426)); // no status bar

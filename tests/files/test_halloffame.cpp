@@ -8,10 +8,12 @@
 #include "game/HighCard.h"
 #include "lib/LwRijndael.h"
 #include "support/TestFiles.h"
+#include "support/TextMutation.h"
 #include "support/WideText.h"
 
 #include "VantrelKeys.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -104,6 +106,61 @@ std::wstring Today()
     std::swprintf(text, 16, L"%02u/%02u/%04u", now.wMonth, now.wDay, now.wYear);
     return text;
 }
+
+// A 32-bit picture with a memory context, the GUI font and settings of its own
+// that painting must give back.
+struct Canvas {
+    Canvas(int w, int h) : width(w)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        oldBitmap = SelectObject(dc, bitmap);
+        oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+        size = static_cast<std::size_t>(w) * h;
+        SetBkColor(dc, RGB(0, 0, 128));
+        SetTextColor(dc, RGB(1, 2, 3));
+        SetBkMode(dc, OPAQUE);
+    }
+    ~Canvas()
+    {
+        SelectObject(dc, oldFont);
+        SelectObject(dc, oldBitmap);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    std::vector<std::uint32_t> Pixels() const
+    {
+        GdiFlush();
+        const auto* p = static_cast<const std::uint32_t*>(bits);
+        return std::vector<std::uint32_t>(p, p + size);
+    }
+    // The columns x0 to x1 (not included) of the rows y0 to y1 hold white.
+    bool AnyWhite(int x0, int x1, int y0, int y1) const
+    {
+        GdiFlush();
+        const auto* p = static_cast<const std::uint32_t*>(bits);
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                if ((p[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF) == 0xFFFFFF)
+                    return true;
+            }
+        }
+        return false;
+    }
+    int width;
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ oldBitmap;
+    HGDIOBJ oldFont;
+    void* bits = nullptr;
+    std::size_t size = 0;
+};
 
 } // namespace
 
@@ -260,6 +317,25 @@ TEST_CASE("Reading a damaged or foreign list")
          {L"a"},
          {0}},
         {"an entry cut short is not taken", L"<HOFLIST><HOF><NAME>a</NAME><DATE>d</DATE>", {}, {}},
+        {"out of order: put best first, equal scores in the file's order",
+         HofText({Entry(L"a", 50), Entry(L"b", 10), Entry(L"c", 40), Entry(L"d", 30), Entry(L"e", 40)}),
+         {L"a", L"c", L"e", L"d", L"b"},
+         {50, 40, 40, 30, 10}},
+        {"mostly rising: a lowest-wins list, lowest first",
+         HofText({Entry(L"a", 10), Entry(L"b", 50), Entry(L"c", 20), Entry(L"d", 30)}),
+         {L"a", L"c", L"d", L"b"},
+         {10, 20, 30, 50}},
+        {"scores of more digits than the range holds reach its limit, the form ends at another unit",
+         L"<HOFLIST><HOF><NAME>a</NAME><DATE>d</DATE><SCORE>99999999999</SCORE></HOF>"
+         L"<HOF><NAME>b</NAME><DATE>d</DATE><SCORE>-99999999999</SCORE></HOF>"
+         L"<HOF><NAME>c</NAME><DATE>d</DATE><SCORE>12x3</SCORE></HOF></HOFLIST>",
+         {L"a", L"c", L"b"},
+         {2147483647, 12, -2147483647}},
+        {"a damaged tag ends the list: the entries before it stay",
+         L"<HOFLIST><HOF><NAME>a</NAME><DATE>d</DATE><SCORE>9</SCORE></HOF><HOF><NAME>b</NAME<DATE>d</DATE></HOF>"
+         L"<HOF><NAME>c</NAME><DATE>d</DATE></HOF></HOFLIST>",
+         {L"a"},
+         {9}},
         {"twenty entries: the first fifteen stay", twenty, fifteenNames, fifteenScores},
     };
     for (const Case& c : cases) {
@@ -271,6 +347,28 @@ TEST_CASE("Reading a damaged or foreign list")
         CHECK(Scores(list) == c.scores);
     }
 
+    SUBCASE("Each text is cut to what the program enters: a seat's name, a date")
+    {
+        const std::wstring name(64, L'n');
+        const std::wstring date(32, L'1');
+        WriteHof(path, HofText({Entry(name + L"more", 5, date + L"/2010"), Entry(L"\x05D0" + name, 4, L"01/02/2003")}));
+        HallOfFame list;
+        list.Load(folder.Path().c_str(), L"Test");
+        REQUIRE(list.Entries().size() == 2);
+        CHECK(list.Entries()[0].name == name);
+        CHECK(list.Entries()[0].date == date);
+        CHECK(list.Entries()[1].name == L"\x05D0" + name.substr(1));
+        CHECK(list.Entries()[1].date == L"01/02/2003");
+    }
+    SUBCASE("Insertion puts a list the file had the wrong way round in the game's order first")
+    {
+        // It looks highest first, but the game's lowest score wins.
+        MakeList(folder, {30, 20, 10});
+        HallOfFame list;
+        list.Load(folder.Path().c_str(), L"Test");
+        CHECK(list.Insert(Entry(L"new", 15), true) == 2);
+        CHECK(Scores(list) == std::vector<std::int32_t>{10, 15, 20, 30});
+    }
     SUBCASE("Another key or plain text gives an empty list")
     {
         WriteHof(path, HofText({Entry(L"a", 1)}), VantrelKeys::SavedGame());
@@ -327,45 +425,6 @@ TEST_CASE("Painting the list: cyan headings, white numbered lines, signed scores
 {
     const int width = 640;
     const int height = 400;
-    struct Canvas {
-        Canvas(int w, int h)
-        {
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof(info.bmiHeader);
-            info.bmiHeader.biWidth = w;
-            info.bmiHeader.biHeight = -h;
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            dc = CreateCompatibleDC(nullptr);
-            bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-            oldBitmap = SelectObject(dc, bitmap);
-            oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-            size = static_cast<std::size_t>(w) * h;
-            SetBkColor(dc, RGB(0, 0, 128));
-            SetTextColor(dc, RGB(1, 2, 3));
-            SetBkMode(dc, OPAQUE);
-        }
-        ~Canvas()
-        {
-            SelectObject(dc, oldFont);
-            SelectObject(dc, oldBitmap);
-            DeleteObject(bitmap);
-            DeleteDC(dc);
-        }
-        std::vector<std::uint32_t> Pixels() const
-        {
-            GdiFlush();
-            const auto* p = static_cast<const std::uint32_t*>(bits);
-            return std::vector<std::uint32_t>(p, p + size);
-        }
-        HDC dc;
-        HBITMAP bitmap;
-        HGDIOBJ oldBitmap;
-        HGDIOBJ oldFont;
-        void* bits = nullptr;
-        std::size_t size = 0;
-    };
-
     TempFolder folder;
     WriteHof(folder / L"Test.hof", HofText({Entry(L"Ann", 12345678, L"12/07/2010"), Entry(L"Bob", 42, L"01/02/2011"),
                                             Entry(L"Cy", -120, L"03/04/2012")}));
@@ -419,6 +478,140 @@ TEST_CASE("Painting the list: cyan headings, white numbered lines, signed scores
         none.FillList(empty.dc, L"NAME", L"SCORE", L"DATE");
         CHECK(empty.Pixels() == before);
     }
+}
+
+TEST_CASE("A long name ends before the score's column instead of running into it")
+{
+    TempFolder folder;
+    WriteHof(folder / L"Test.hof", HofText({Entry(std::wstring(64, L'W'), 5), Entry(L"Bob", 4)}));
+    HallOfFame list;
+    list.Load(folder.Path().c_str(), L"Test");
+    REQUIRE(list.Entries().size() == 2);
+    Canvas painted(640, 400);
+    list.FillList(painted.dc, L"NAME", L"SCORE", L"DATE");
+    TEXTMETRICW tm{};
+    GetTextMetricsW(painted.dc, &tm);
+    const int line = tm.tmHeight + tm.tmExternalLeading;
+    const int c = tm.tmAveCharWidth;
+    CHECK(painted.AnyWhite(5 * c, 21 * c, 2 * line, 3 * line));
+    CHECK_FALSE(painted.AnyWhite(22 * c - c / 2, 23 * c, 2 * line, 3 * line)); // up to the score's digits
+    CHECK(painted.AnyWhite(23 * c, 31 * c, 2 * line, 3 * line));
+}
+
+namespace {
+
+double Seconds()
+{
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Loads "Test.hof" of the folder and paints it; the seconds both took.
+double LoadAndPaint(const TempFolder& folder, HallOfFame& list)
+{
+    Canvas canvas(640, 400);
+    const double start = Seconds();
+    list.Clear();
+    list.Load(folder.Path().c_str(), L"Test");
+    list.FillList(canvas.dc, L"NAME", L"SCORE", L"DATE");
+    return Seconds() - start;
+}
+
+// What every list must be once read, whatever the file held.
+void CheckShape(const HallOfFame& list)
+{
+    CHECK(list.Entries().size() <= HallOfFame::kMaxEntries);
+    bool falling = true;
+    bool rising = true;
+    for (std::size_t i = 0; i < list.Entries().size(); ++i) {
+        const HofEntry& entry = list.Entries()[i];
+        CHECK(entry.name.size() <= 64);
+        CHECK(entry.date.size() <= 32);
+        if (i > 0) {
+            falling = falling && entry.score <= list.Entries()[i - 1].score;
+            rising = rising && entry.score >= list.Entries()[i - 1].score;
+        }
+    }
+    CHECK((falling || rising));
+}
+
+} // namespace
+
+TEST_CASE("A damaged list of any size loads and paints in well under a second")
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"Test.hof";
+    // A few right-to-left letters among digits: Wine takes seconds to lay
+    // out one such line of 170 000 units (12 s here, 38 s seen).
+    std::wstring rtl(170000, L'1');
+    for (std::size_t i = 7; i < rtl.size(); i += 30000)
+        rtl[i] = L'\x05D0';
+    std::wstring many = L"<HOFLIST>\r\n";
+    for (int i = 0; many.size() < 500000; ++i)
+        many += L"<HOF><NAME>n</NAME><DATE>d</DATE><SCORE>" + std::to_wstring(i % 997) + L"</SCORE></HOF>\r\n";
+    struct Case {
+        const char* what;
+        std::wstring text;
+        std::size_t entries;
+    };
+    const Case cases[] = {
+        {"a date of 170 000 units with right-to-left letters", HofText({Entry(L"a", 5, rtl), Entry(L"b", 4)}), 2},
+        {"a name of 500 000 units", HofText({Entry(std::wstring(500000, L'x'), 5)}), 1},
+        {"a score of 500 000 digits", [] {
+             std::wstring text = HofText({Entry(L"a", 5)});
+             return text.insert(text.find(L"<SCORE>") + 7, std::wstring(500000, L'7'));
+         }(), 1},
+        {"as many entries as the largest file holds", many + L"</HOFLIST>\r\n", 15},
+        {"a file larger than that", many + std::wstring(30000, L' ') + L"</HOFLIST>\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.what);
+        WriteHof(path, c.text);
+        HallOfFame list;
+        const double seconds = LoadAndPaint(folder, list);
+        CHECK(seconds < 1.0);
+        CHECK(list.Entries().size() == c.entries);
+        CheckShape(list);
+    }
+}
+
+TEST_CASE("Mutated lists: every one loads and paints fast, bounded and best first, and takes a new score")
+{
+    // The program's own list of fifteen, then one to three changes to its
+    // text (TextMutation), enciphered again.
+    TempFolder folder;
+    const std::wstring path = folder / L"Test.hof";
+    {
+        HallOfFame own;
+        own.Load(folder.Path().c_str(), L"Test");
+        for (int i = 0; i < 15; ++i)
+            REQUIRE(own.Insert(Entry(L"Player " + std::to_wstring(i), i * 37 - 100, L"12/0" + std::to_wstring(i % 10) + L"/2010"),
+                               false) > 0);
+    }
+    std::wstring good = Decipher(path, VantrelKeys::HallOfFame());
+    good.resize(good.find_last_not_of(L'\0') + 1); // the padding
+    TextMutation mutation(2109);
+    double slowest = 0;
+    for (int round = 0; round < 1200; ++round) {
+        const std::wstring text = mutation.Apply(good);
+        WriteHof(path, text);
+        HallOfFame list;
+        const double seconds = LoadAndPaint(folder, list);
+        slowest = std::max(slowest, seconds);
+        CAPTURE(round);
+        CheckShape(list);
+        if (round % 10 == 0) {
+            // The game's order from here on: highest first.
+            list.Insert(Entry(L"new", 55), false);
+            CHECK(std::is_sorted(list.Entries().begin(), list.Entries().end(),
+                                 [](const HofEntry& a, const HofEntry& b) { return a.score > b.score; }));
+        }
+    }
+    MESSAGE("slowest load and paint: " << slowest << " s");
+    CHECK(slowest < 1.0);
 }
 
 TEST_CASE("The end of a game: the seats from the one after the user's, the winner, and one of four texts")

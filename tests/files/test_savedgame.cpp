@@ -408,7 +408,8 @@ TEST_CASE("A saved file cut short: the user is told, the table is reset, the fil
         fresh->RestoreGame();
         REQUIRE(answers.AskedDialogs().size() == 1);
         CHECK(answers.AskedDialogs()[0].text == kRestoreFailed);
-        CHECK(answers.AskedDialogs()[0].caption == fresh->App().GetDisplayName());
+        // The game's own name, as every box of the game carries it.
+        CHECK(answers.AskedDialogs()[0].caption == std::wstring(fresh->GetDisplayName()));
         CHECK(fresh->STATUS == kStateIdle);
         CHECK_FALSE(fresh->restored);
         CHECK_FALSE(fresh->IsBusy());
@@ -426,6 +427,40 @@ TEST_CASE("A saved file cut short: the user is told, the table is reset, the fil
         fresh->StartOnlineGame(5, true);
         CHECK_MESSAGE(next.RunUntil([&](CardGame&) { return fresh->gamesEnded == 1; }, 20000), next.Report());
     }
+}
+
+TEST_CASE("A refused saved game that cannot be set aside is left as it is and told about once")
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"High CardSave.xml";
+    const Bytes damaged(100, 0x5A);
+    REQUIRE(WriteAllBytes(path, damaged));
+    // A folder where the file would be set aside: the rename fails.
+    const std::wstring aside = folder / L"High CardSave.bad";
+    REQUIRE(CreateDirectoryW(aside.c_str(), nullptr));
+    REQUIRE(WriteAllBytes(aside + L"\\keep.txt", std::string("x")));
+    AutoAnswer answers;
+    for (int selection = 0; selection < 3; ++selection) {
+        CAPTURE(selection);
+        SavingTable fresh(folder.Path());
+        answers.Forget();
+        answers.TopUp();
+        fresh->RestoreGame();
+        if (selection == 0) {
+            REQUIRE(answers.AskedDialogs().size() == 1);
+            CHECK(answers.AskedDialogs()[0].text == std::wstring(kRestoreFailed) +
+                                                        L"\n\nThe file could not be set aside, so it is left where it "
+                                                        L"is: " +
+                                                        path);
+        } else {
+            CHECK(answers.AskedDialogs().empty()); // not at every selection
+        }
+        CHECK(fresh->STATUS == kStateIdle);
+        CHECK_FALSE(fresh->restored);
+        CHECK(ReadAllBytes(path) == damaged); // nothing deleted
+    }
+    DeleteFileW((aside + L"\\keep.txt").c_str());
+    RemoveDirectoryW(aside.c_str());
 }
 
 TEST_CASE("Damaged saved games: seats, counts, states and cards that do not fit the game")
@@ -675,4 +710,55 @@ TEST_CASE("Options files: the listed name with its blank, plain text, and the ol
     CloseHandle(held);
     CHECK(ReadAllBytes(path) == before);
     CHECK(ListFolder(folder.Path()) == std::vector<std::wstring>{L"High CardOptions.xml"});
+}
+
+TEST_CASE("A saved game of any size is refused or restored in well under a second")
+{
+    TempFolder folder;
+    SavingTable t(folder.Path());
+    AutoAnswer answers; // one per test: answerers nest
+    GameDriver driver(*t, Piles(), &answers);
+    PlayToMiddle(*t, driver, 4040);
+    const std::wstring good = PlainText(*t);
+    const std::wstring card = CardText(*t, t->Seat(1).CardAt(0));
+    const std::size_t cards = good.find(L"<CARDS>\r\n", good.find(L"<PLAYER>")) + 9;
+    auto repeated = [](const std::wstring& piece, std::size_t units) {
+        std::wstring text;
+        while (text.size() + piece.size() <= units)
+            text += piece;
+        return text;
+    };
+    // Before, each card placed the hand's window again, every name cost a
+    // system call per comparison and files of up to 32 MiB were deciphered
+    // whole: such files took seconds.
+    struct Case {
+        const char* what;
+        std::wstring text;
+        bool restores;
+    };
+    const Case cases[] = {
+        {"one card listed thousands of times", std::wstring(good).insert(cards, repeated(card, 400000)), false},
+        {"a name of 400 000 units", SetElement(good, L"NAME", std::wstring(400000, L'n')), true},
+        {"half a million units of tags", repeated(L"<HIGHCARD><CARDGAME><PLAYERS><PLAYER><HAND><CARDS><CARD>", 500000),
+         false},
+        {"larger than the program's largest file", good + std::wstring(600000, L' '), false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.what);
+        WriteSaved(folder / L"High CardSave.xml", c.text);
+        SavingTable fresh(folder.Path());
+        answers.Forget();
+        answers.TopUp();
+        LARGE_INTEGER frequency;
+        LARGE_INTEGER start;
+        LARGE_INTEGER end;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
+        fresh->RestoreGame();
+        QueryPerformanceCounter(&end);
+        CHECK(static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart < 1.0);
+        CHECK(fresh->restored == c.restores);
+        if (c.restores)
+            CHECK(fresh->Seat(0).GetName() == std::wstring(64, L'n'));
+    }
 }

@@ -3,6 +3,11 @@
 // cards each, any card may be played, the highest card of the led suit takes
 // the trick and scores a point. Computer seats play a random card of their
 // hand, drawn from the game's generator.
+//
+// Knobs for the framework's hooks: cards the rules refuse (`illegal`),
+// records the game drops as late (`late`), an options block of one byte
+// that sets the cards per deal (`hasOptions`), and records of a layout of
+// its own (`wideRecords`).
 #pragma once
 
 #include "framework/BaseHand.h"
@@ -13,6 +18,7 @@
 #include "support/GameHarness.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,7 +110,67 @@ public:
     void ApplyQueuedPlay(unsigned seat) override
     {
         ++queuedApplied;
-        CardGame::ApplyQueuedPlay(seat);
+        Player& player = Seat(seat);
+        const std::uint8_t* front = player.FrontMove();
+        const std::uint32_t cardId = front[0] | front[1] << 8 | front[2] << 16 | static_cast<std::uint32_t>(front[3]) << 24;
+        if (late.count(cardId)) {
+            player.PopMove(); // dropped alike on every program
+            return;
+        }
+        if (!wideRecords) {
+            CardGame::ApplyQueuedPlay(seat);
+            return;
+        }
+        Card* card = front[22] == kWidePlay ? player.FindCardById(cardId) : nullptr;
+        if (!card || !IsLegalPlay(seat, *card))
+            RefuseMove(seat);
+        else
+            PlayCard(seat, card);
+    }
+
+    bool IsLegalPlay(unsigned, const Card& card) const override { return illegal.count(card.id) == 0; }
+
+    // 24 bytes: the card id in bytes 0-3, the kind in byte 22, the seat in
+    // byte 23. An answer (kind 9) is made by the seat two places on.
+    static constexpr std::uint8_t kWidePlay = 2;
+    static constexpr std::uint8_t kWideAnswer = 9;
+    std::size_t MoveRecordLength() const override { return wideRecords ? 24 : CardGame::MoveRecordLength(); }
+    std::size_t MoveRecordSeatOffset() const override { return wideRecords ? 23 : CardGame::MoveRecordSeatOffset(); }
+    unsigned MoveRecordSender(const std::uint8_t* record) const override
+    {
+        if (wideRecords && record[22] == kWideAnswer)
+            return (MoveRecordSeat(record) + 2) % seatCount;
+        return CardGame::MoveRecordSender(record);
+    }
+    void SubmitPlay(unsigned seat, Card* card, bool send) override
+    {
+        if (!wideRecords) {
+            CardGame::SubmitPlay(seat, card, send);
+            return;
+        }
+        MoveBuffer record{};
+        const std::uint32_t id = card ? card->id : 0;
+        for (int i = 0; i < 4; ++i)
+            record[i] = static_cast<std::uint8_t>(id >> (8 * i));
+        record[22] = kWidePlay;
+        record[23] = static_cast<std::uint8_t>(seat);
+        SubmitMoveRecord(record, send);
+    }
+
+    std::vector<std::uint8_t> GetOptionsBlock() const override
+    {
+        if (!hasOptions)
+            return {};
+        return {static_cast<std::uint8_t>(cardsPerDeal)};
+    }
+    BlockUse UseOptionsBlock(const std::uint8_t* block, std::size_t length) override
+    {
+        if (!hasOptions || length != 1 || block[0] == 0 || block[0] > 6)
+            return BlockUse::Refused;
+        const bool changed = block[0] != cardsPerDeal;
+        cardsPerDeal = block[0];
+        ++blocksUsed;
+        return changed ? BlockUse::Changed : BlockUse::Unchanged;
     }
 
     void OnCardClicked(Card* card) override
@@ -162,6 +228,13 @@ public:
         CardGame::EndGame();
     }
 
+    void CardPlaces(std::vector<const BaseHand*>& places) const override
+    {
+        CardGame::CardPlaces(places);
+        places.push_back(&trick);
+        places.push_back(&taken);
+    }
+
     // Every place a card can be, for the harness.
     std::vector<TestSupport::Pile> Piles() { return {{"trick", &trick}, {"taken", &taken}}; }
     static TestSupport::GameDriver::PileList PileList()
@@ -188,6 +261,15 @@ public:
         };
     }
 
+    using CardGame::RefuseMove;
+    using CardGame::SortHands;
+    using CardGame::SubmitMoveRecord;
+
+    std::set<std::uint32_t> illegal;
+    std::set<std::uint32_t> late;
+    bool hasOptions = false;
+    bool wideRecords = false;
+    int blocksUsed = 0;
     Hand trick;
     Hand taken;
     std::vector<unsigned> trickSeats;

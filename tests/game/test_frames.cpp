@@ -54,37 +54,83 @@ std::vector<std::uint8_t> Front(const Player& seat)
 
 } // namespace
 
-TEST_CASE("Move frames of every length")
+TEST_CASE("Move frames of the game's exact record length only")
 {
     OnlineTable o;
     HighCard& game = *o.t;
     const std::uint32_t card = game.Seat(1).CardAt(0)->id;
-
-    for (std::size_t length = 0; length < 10; ++length) {
+    const std::size_t others[] = {0, 9, 10, 12, 15, 17, 20, 24, 64, 100, kMaxFramePayload};
+    for (std::size_t length : others) {
         CAPTURE(length);
         DispatchFrame(game, kMsgMove, MoveBytes(card, 1, length));
         CHECK(game.Seat(1).MoveCount() == 0);
     }
-
-    struct Case {
-        std::size_t length;
-        std::size_t kept; // bytes taken from the frame; the rest of the buffer is zero
-    };
-    const Case cases[] = {{10, 10}, {12, 12}, {16, 16}, {24, 24}, {64, 64}, {100, 64}, {kMaxFramePayload, 64}};
-    for (const Case& c : cases) {
-        CAPTURE(c.length);
-        const std::vector<std::uint8_t> bytes = MoveBytes(card, 1, c.length);
-        DispatchFrame(game, kMsgMove, bytes);
-        REQUIRE(game.Seat(1).MoveCount() == 1);
-        const std::vector<std::uint8_t> queued = Front(game.Seat(1));
-        for (std::size_t i = 0; i < kMoveBufferBytes; ++i) {
-            CAPTURE(i);
-            CHECK(queued[i] == (i < c.kept ? bytes[i] : 0));
-        }
-        game.Seat(1).PopMove();
-    }
+    const std::vector<std::uint8_t> bytes = MoveBytes(card, 1);
+    DispatchFrame(game, kMsgMove, bytes);
+    REQUIRE(game.Seat(1).MoveCount() == 1);
+    std::vector<std::uint8_t> expected = bytes;
+    expected.resize(kMoveBufferBytes, 0);
+    CHECK(Front(game.Seat(1)) == expected);
     game.HandleOnlineMessage(kMsgMove, nullptr, 16);
-    CHECK(game.Seat(1).MoveCount() == 0);
+    CHECK(game.Seat(1).MoveCount() == 1);
+}
+
+TEST_CASE("A game's own record layout: its length, where it names the seat, and who sends it")
+{
+    OnlineTable o;
+    HighCard& game = *o.t;
+    game.wideRecords = true;
+    auto wide = [](std::uint32_t cardId, unsigned seat, std::uint8_t kind) {
+        std::vector<std::uint8_t> bytes(24, 0);
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<std::uint8_t>(cardId >> (8 * i));
+        bytes[9] = 7; // where a MoveRecord keeps its seat: no meaning here
+        bytes[22] = kind;
+        bytes[23] = static_cast<std::uint8_t>(seat);
+        return bytes;
+    };
+    const std::uint32_t card = game.Seat(1).CardAt(0)->id;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> frame;
+        unsigned seat; // where it is queued; 4: nowhere
+    };
+    const Case cases[] = {
+        {"a play of the remote person", wide(card, 1, HighCard::kWidePlay), 1},
+        {"a framework-sized record", MoveBytes(card, 1), 4},
+        {"one byte short", std::vector<std::uint8_t>(23, 1), 4},
+        {"a play of the local seat", wide(card, 0, HighCard::kWidePlay), 4},
+        {"a play of a computer seat", wide(card, 2, HighCard::kWidePlay), 4},
+        {"no seat", wide(card, 9, HighCard::kWidePlay), 4},
+        // Answers are queued on the asker and sent by its partner.
+        {"an answer the remote person sent for seat 3", wide(0, 3, HighCard::kWideAnswer), 3},
+        {"an answer a computer seat would send for the local seat", wide(0, 0, HighCard::kWideAnswer), 4},
+        {"an answer sent for the remote person by the local seat", wide(0, 2, HighCard::kWideAnswer), 4},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        DispatchFrame(game, kMsgMove, c.frame);
+        for (unsigned seat = 0; seat < 4; ++seat) {
+            CAPTURE(seat);
+            if (seat != c.seat) {
+                CHECK(game.Seat(seat).MoveCount() == 0);
+                continue;
+            }
+            REQUIRE(game.Seat(seat).MoveCount() == 1);
+            std::vector<std::uint8_t> expected = c.frame;
+            expected.resize(kMoveBufferBytes, 0);
+            CHECK(Front(game.Seat(seat)) == expected);
+            game.Seat(seat).PopMove();
+        }
+    }
+
+    // The user's own record goes out at its full length.
+    game.TURN = 0;
+    game.SubmitPlay(0, game.Seat(0).CardAt(0), true);
+    REQUIRE(o.link.Sent().size() == 1);
+    CHECK(o.link.Sent()[0].payload.size() == 24);
+    CHECK(o.link.Sent()[0].payload[23] == 0);
+    CHECK(game.Seat(0).MoveCount() == 1);
 }
 
 TEST_CASE("A move frame is taken only for a remote person's seat at an online table")
@@ -201,6 +247,76 @@ TEST_CASE("A queued card that is not in the seat's hand")
     }
 }
 
+TEST_CASE("One rule for a record the rules refuse: dropped when made here, out of step when received")
+{
+    enum class From { User, Computer, Remote };
+    enum class What { Legal, Illegal, NotInHand, NotAPlay, Late };
+    struct Case {
+        From from;
+        bool online;
+        What what;
+    };
+    std::vector<Case> cases;
+    for (bool online : {false, true}) {
+        for (From from : {From::User, From::Computer, From::Remote}) {
+            for (What what : {What::Legal, What::Illegal, What::NotInHand, What::NotAPlay, What::Late}) {
+                if (from != From::Remote || online) // nothing arrives at an offline table
+                    cases.push_back({from, online, what});
+            }
+        }
+    }
+    for (const Case& c : cases) {
+        CAPTURE(static_cast<int>(c.from));
+        CAPTURE(c.online);
+        CAPTURE(static_cast<int>(c.what));
+        HighCardTable t;
+        FakeConnection link;
+        AutoAnswer answers;
+        answers.TopUp();
+        HighCard& game = *t;
+        // Seat 0 the user, seat 1 a remote person online (a computer offline), 2 and 3 computers.
+        if (c.online) {
+            game.SetConnection(&link);
+            game.SetPlayer(1, L"Remote", false);
+        }
+        game.StartOnlineGame(808, true);
+        const unsigned seat = c.from == From::User ? 0 : c.from == From::Computer ? 2 : 1;
+        game.TURN = seat;
+        game.DELAY = 0;
+        Card* own = game.Seat(seat).CardAt(0);
+        std::uint32_t cardId = own->id;
+        std::uint8_t kind = kMovePlay;
+        if (c.what == What::Illegal)
+            game.illegal.insert(cardId);
+        else if (c.what == What::Late)
+            game.late.insert(cardId);
+        else if (c.what == What::NotInHand)
+            cardId = game.Seat(3).CardAt(0)->id;
+        else if (c.what == What::NotAPlay)
+            kind = kMoveBid;
+        std::vector<std::uint8_t> record = MoveBytes(cardId, seat);
+        record[10] = kind;
+        if (c.from == From::Remote)
+            DispatchFrame(game, kMsgMove, record);
+        else
+            game.Seat(seat).QueueMove(record.data(), record.size());
+        REQUIRE(game.Seat(seat).MoveCount() == 1);
+
+        game.Tick();
+        const bool legal = c.what == What::Legal;
+        CHECK(game.trick.Count() == (legal ? 1u : 0u));
+        CHECK((game.Seat(seat).FindCardById(own->id) == own) == !legal);
+        // Applied records wait for the end of the trick; the others are gone.
+        CHECK(game.Seat(seat).MoveCount() == (legal ? 1u : 0u));
+        game.Tick();
+        const bool outOfStep = c.from == From::Remote && c.what != What::Legal && c.what != What::Late;
+        CHECK(game.STATUS == (outOfStep ? kStateIdle : kStatePlaying));
+        CHECK(answers.AskedDialogs().size() == (outOfStep ? 1u : 0u));
+        if (!outOfStep && !legal)
+            CHECK(game.TURN == seat); // the seat is asked again
+    }
+}
+
 TEST_CASE("A failed send is a lost connection: the move is not played, the game resets")
 {
     OnlineTable o;
@@ -294,6 +410,111 @@ TEST_CASE("Moves that arrive for the next hand survive its deal at an online tab
         game.SetConnection(nullptr);
         game.StartHand(false, false);
         CHECK(game.Seat(1).MoveCount() == 0);
+    }
+}
+
+TEST_CASE("The host's options are in force before the first deal")
+{
+    // The block sets the cards per deal: a deal shows which options held.
+    struct Side {
+        explicit Side(bool host) : isHost(host)
+        {
+            t->hasOptions = true;
+            t->SetConnection(&link);
+            t->SetPlayer(1, L"Remote", false);
+            answers.TopUp();
+        }
+        std::size_t Dealt() { return t->Seat(0).Count(); }
+        bool isHost;
+        HighCardTable t;
+        FakeConnection link;
+        AutoAnswer answers;
+    };
+    const std::uint8_t five[] = {5};
+
+    SUBCASE("The host sends its block, then deals")
+    {
+        Side host(true);
+        host.t->cardsPerDeal = 4;
+        host.t->StartOnlineGame(11, true);
+        REQUIRE(host.link.Sent().size() == 1);
+        CHECK(host.link.Sent()[0].header.type == kMsgGameOptions);
+        CHECK(host.link.Sent()[0].payload == std::vector<std::uint8_t>{4});
+        CHECK(host.Dealt() == 4);
+        CHECK(host.t->MayStartGames());
+    }
+    SUBCASE("A guest deals on the host's seed once the block is applied")
+    {
+        Side guest(false);
+        guest.t->StartOnlineGame(11, false);
+        CHECK(guest.t->handsStarted == 0);
+        CHECK(guest.t->IsAwaitingHostOptions());
+        const std::uint8_t refused[] = {9};
+        const std::uint8_t tooLong[] = {5, 0};
+        CHECK_FALSE(guest.t->ApplyRemoteOptions(refused, 1));
+        CHECK_FALSE(guest.t->ApplyRemoteOptions(tooLong, 2));
+        CHECK(guest.t->handsStarted == 0);
+        CHECK(guest.t->ApplyRemoteOptions(five, 1));
+        CHECK_FALSE(guest.t->IsAwaitingHostOptions());
+        CHECK(guest.t->handsStarted == 1);
+        CHECK(guest.Dealt() == 5);
+        CHECK_FALSE(guest.t->MayStartGames());
+        // The same deal as a host with those options.
+        Side host(true);
+        host.t->cardsPerDeal = 5;
+        host.t->StartOnlineGame(11, true);
+        CHECK(SortedIds(host.t->Seat(2)) == SortedIds(guest.t->Seat(2)));
+    }
+    SUBCASE("A block that came first: the guest deals at once")
+    {
+        Side guest(false);
+        CHECK(guest.t->ApplyRemoteOptions(five, 1));
+        guest.t->StartOnlineGame(11, false);
+        CHECK(guest.t->handsStarted == 1);
+        CHECK(guest.Dealt() == 5);
+    }
+    SUBCASE("A block during a hand holds from the next deal; the guest's own choice yields to it")
+    {
+        Side guest(false);
+        guest.t->ApplyRemoteOptions(five, 1);
+        guest.t->StartOnlineGame(11, false);
+        const std::uint8_t two[] = {2};
+        CHECK_FALSE(guest.t->ApplyRemoteOptions(two, 1));
+        CHECK(guest.t->cardsPerDeal == 5);
+        CHECK(guest.Dealt() == 5);
+        const std::uint8_t next = 0;
+        guest.t->HandleOnlineMessage(kMsgStartHand, &next, 1);
+        CHECK(guest.Dealt() == 2);
+        guest.t->cardsPerDeal = 6; // what the guest's own page would set
+        guest.t->HandleOnlineMessage(kMsgStartHand, &next, 1);
+        CHECK(guest.Dealt() == 2);
+    }
+    SUBCASE("A reset ends the wait; a new table forgets the host's block")
+    {
+        Side guest(false);
+        guest.t->StartOnlineGame(11, false);
+        guest.t->ResetGame();
+        CHECK_FALSE(guest.t->IsAwaitingHostOptions());
+        CHECK(guest.t->ApplyRemoteOptions(five, 1));
+        CHECK(guest.t->handsStarted == 0);
+        guest.t->SetConnection(&guest.link);
+        guest.t->cardsPerDeal = 3;
+        const std::uint8_t next = 1;
+        guest.t->HandleOnlineMessage(kMsgStartHand, &next, 1);
+        CHECK(guest.Dealt() == 3);
+    }
+    SUBCASE("Offline, and a game without a block, nothing is waited for")
+    {
+        HighCardTable offline;
+        offline->hasOptions = true;
+        offline->StartOnlineGame(11, false);
+        CHECK(offline->handsStarted == 1);
+        Side plain(false);
+        plain.t->hasOptions = false;
+        plain.t->StartOnlineGame(11, false);
+        CHECK(plain.t->handsStarted == 1);
+        CHECK(plain.link.Sent().empty());
+        CHECK_FALSE(plain.t->ApplyRemoteOptions(five, 1));
     }
 }
 

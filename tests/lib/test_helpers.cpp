@@ -1,6 +1,9 @@
 #include <doctest/doctest.h>
 
 #include "lib/LwHelpers.h"
+#include "support/WideText.h"
+
+#include <windows.h>
 
 #include <new>
 #include <sstream>
@@ -128,6 +131,39 @@ TEST_CASE("Comparisons")
     CHECK(StrCompareIgnoreCase(L"apple", L"Banana") == -1);
     CHECK(StrCompareIgnoreCase(L"Zed", L"alpha") == 1);
     CHECK(StrCompareIgnoreCase(L"Same", L"sAME") == 0);
+}
+
+TEST_CASE("Comparisons decided without the system agree with the system")
+{
+    // The texts mix the letters and digits that are decided directly with
+    // units only the system can weigh: ignorable ones, expansions, symbols.
+    static const wchar_t pool[] = L"aAbBzZ09_-' \x00AD\x00DF\x00E6\x0130\x200B\x0001sSeE";
+    std::uint32_t state = 20261218;
+    auto next = [&state](std::uint32_t range) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % range;
+    };
+    auto text = [&] {
+        std::wstring t;
+        const std::uint32_t length = next(5);
+        for (std::uint32_t i = 0; i < length; ++i)
+            t.push_back(pool[next(sizeof pool / sizeof pool[0] - 1)]);
+        return t;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::wstring a = text();
+        // Often a near copy, so that equal texts come up as well.
+        std::wstring b = next(2) ? a : text();
+        if (!b.empty() && next(2))
+            b[next(static_cast<std::uint32_t>(b.size()))] ^= 0x20;
+        CAPTURE(a);
+        CAPTURE(b);
+        const bool system =
+            CompareStringW(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
+        CHECK(StrEqualsIgnoreCase(a.c_str(), b.c_str()) == system);
+        const bool exact = CompareStringW(LOCALE_SYSTEM_DEFAULT, 0, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
+        CHECK(StrEqualsCounted(a.c_str(), b.c_str(), -1) == exact);
+    }
 }
 
 TEST_CASE("Bounded copies")

@@ -162,8 +162,14 @@ std::wstring RandomText(LwRandom& random)
     return text;
 }
 
-void Generate(LwRandom& random, LwXml& xml, std::vector<Event>& events, int depth)
+// With `ends`, the length of the text after each event is noted too.
+void Generate(LwRandom& random, LwXml& xml, std::vector<Event>& events, int depth,
+              std::vector<std::size_t>* ends = nullptr)
 {
+    auto note = [&] {
+        if (ends)
+            ends->push_back(xml.GetOutputText().size());
+    };
     const std::uint32_t children = random.Next(5);
     for (std::uint32_t i = 0; i < children; ++i) {
         const std::uint32_t kind = depth < 3 ? random.Next(5) : 1 + random.Next(4);
@@ -171,9 +177,11 @@ void Generate(LwRandom& random, LwXml& xml, std::vector<Event>& events, int dept
             std::wstring name = L"C" + std::to_wstring(random.Next(4));
             xml.BeginElement(name.c_str());
             events.push_back({'B', name, L""});
-            Generate(random, xml, events, depth + 1);
+            note();
+            Generate(random, xml, events, depth + 1, ends);
             xml.EndElement();
             events.push_back({'E', name, L""});
+            note();
             continue;
         }
         std::wstring name = L"V" + std::to_wstring(random.Next(4));
@@ -198,6 +206,7 @@ void Generate(LwRandom& random, LwXml& xml, std::vector<Event>& events, int dept
             value = b ? L"1" : L"";
         }
         events.push_back({'V', name, value});
+        note();
     }
 }
 
@@ -257,16 +266,36 @@ TEST_CASE("Damaged text never crashes or hangs the reader")
     writer.BeginElement(L"CARDGAME");
     writer.WriteText(L"NAME", L"Tom & <Jerry>");
     writer.WriteIntList(L"SCORES", {10, -20, 30});
-    writer.BeginElement(L"HAND");
-    writer.WriteInt(L"CARD", 42);
+    // Containers' names start with C, as ReadBack expects.
+    writer.BeginElement(L"CHAND");
+    writer.WriteInt(L"ID", 42);
     writer.EndElement();
     writer.EndElement();
     const std::wstring good = writer.GetOutputText();
+    LwXml whole;
+    whole.LoadText(good.data(), good.size());
+    const std::vector<Event> all = ReadBack(whole);
+    REQUIRE(all.size() == 7);
 
+    // A text cut anywhere gives what stands before the cut, in order, and
+    // nothing the reader did not find there: never a unit past the end it
+    // was given, and the caller's text as it was.
     for (std::size_t cut = 0; cut <= good.size(); ++cut) {
+        CAPTURE(cut);
+        std::wstring given = good;
         LwXml reader;
-        reader.LoadText(good.data(), cut);
-        ReadBack(reader);
+        reader.LoadText(given.data(), cut);
+        const std::vector<Event> events = ReadBack(reader);
+        // The same as from a text that really ends at the cut.
+        std::wstring part = good.substr(0, cut);
+        LwXml alone;
+        alone.LoadText(part.data(), part.size());
+        CHECK(ReadBack(alone) == events);
+        REQUIRE(events.size() <= all.size());
+        CHECK(std::equal(events.begin(), events.end(), all.begin()));
+        if (cut == good.size())
+            CHECK(events.size() == all.size());
+        CHECK(given == good);
     }
 
     LwRandom random;
@@ -276,20 +305,28 @@ TEST_CASE("Damaged text never crashes or hangs the reader")
         std::wstring junk(random.Next(200), L' ');
         for (auto& c : junk)
             c = random.Next(3) ? alphabet[random.Next(11)] : static_cast<wchar_t>(random.Next(65536));
+        const std::wstring before = junk;
         LwXml reader;
         reader.LoadText(junk.data(), junk.size());
-        // Calling ReadText on whatever comes (containers included) must be safe too.
-        for (int steps = 0; steps < 1000; ++steps) {
+        // Calling ReadText on whatever comes (containers included) must be
+        // safe too; every name and value it gives is a piece of the text.
+        int steps = 0;
+        for (; steps < 1000; ++steps) {
             wchar_t* name = reader.NextElement();
             if (!name)
                 break;
+            CHECK(before.find(name) != std::wstring::npos);
             if (random.Next(2)) {
-                if (wchar_t* raw = reader.ReadText(name)) {
+                const std::wstring asked = name;
+                if (wchar_t* raw = reader.ReadText(asked.c_str())) {
+                    CHECK(before.find(raw) != std::wstring::npos);
                     std::vector<std::int32_t> ints;
                     LwXml::ReadIntList(raw, ints);
                 }
             }
         }
+        CHECK(steps < 1000); // the reader comes to the end
+        CHECK(junk == before);
     }
 }
 
@@ -338,4 +375,183 @@ TEST_CASE("A failed save keeps the old file")
     wchar_t* raw = kept.ReadText(L"V");
     REQUIRE(raw != nullptr);
     CHECK(std::wstring(raw) == L"1");
+}
+
+TEST_CASE("A tag cut by a \"<\" ends the reading there: the next element is never read into it")
+{
+    struct Case {
+        const char* what;
+        std::wstring text;
+        std::vector<Event> read;
+    };
+    const Event b{'B', L"C1", L""};
+    const Event v1{'V', L"V1", L"1"};
+    const Case cases[] = {
+        // Before, the start tag took the next start tag as its attributes and
+        // V2's value was lost while V3 still came.
+        {"a start tag without \">\"", L"<C1>\r\n<V1>1</V1>\r\n<C2\r\n<V2>2</V2>\r\n<V3>3</V3>\r\n</C1>\r\n", {b, v1}},
+        // ... or an end tag took the container's end with it.
+        {"an end tag without \">\"", L"<C1>\r\n<C2>\r\n</C2\r\n</C1>\r\n<V3>3</V3>\r\n", {b, {'B', L"C2", L""}}},
+        {"a lone \"<\" between elements", L"<C1>\r\n<V1>1</V1>\r\n<\r\n<V2>2</V2>\r\n</C1>\r\n", {b, v1}},
+        {"a value's end tag without \">\"", L"<C1>\r\n<V1>1</V1\r\n<V2>2</V2>\r\n</C1>\r\n", {b}},
+        {"another tag where the value's end tag must be", L"<C1>\r\n<V1>1<V2>2</V2>\r\n<V3>3</V3>\r\n", {b}},
+        {"a tag without a name", L"<C1>\r\n<V1>1</V1>\r\n<>\r\n<V2>2</V2>\r\n", {b, v1}},
+        {"the text ends inside a tag", L"<C1>\r\n<V1>1</V1>\r\n<V2", {b, v1}},
+        {"the text ends inside a value", L"<C1>\r\n<V1>1</V1>\r\n<V2>2", {b, v1}},
+        // Not damage: the value is passed over and the reading goes on.
+        {"a \">\" inside a value", L"<C1>\r\n<V1>a>b</V1>\r\n<V2>2</V2>\r\n", {b, {'V', L"V2", L"2"}}},
+        {"another end tag's name", L"<C1>\r\n<V1>a</V9>\r\n<V2>2</V2>\r\n", {b, {'V', L"V2", L"2"}}},
+        // ... which is left for its own element: here the container's.
+        {"the container's end tag after a value", L"<C1>\r\n<V1>a</C1>\r\n<V2>2</V2>\r\n",
+         {b, {'E', L"C1", L""}, {'V', L"V2", L"2"}}},
+        {"a blank before the end tag's \"/\"", L"<C1>\r\n<V1>a< /V1>\r\n", {b, {'V', L"V1", L"a"}}},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.what);
+        LwXml reader;
+        reader.LoadText(c.text.data(), c.text.size());
+        CHECK(ReadBack(reader) == c.read);
+        // Once damaged, the document stays at its end.
+        CHECK(reader.NextElement() == nullptr);
+        CHECK(reader.ReadText(L"V2") == nullptr);
+    }
+}
+
+TEST_CASE("Unescape with a limit stops at that many units, never inside a surrogate pair")
+{
+    struct Case {
+        const wchar_t* raw;
+        std::size_t limit;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {L"abcdef", 3, L"abc"},
+        {L"ab", 3, L"ab"},
+        {L"a&amp;&lt;b", 3, L"a&<"},       // an entity counts as the one unit it gives
+        {L"ab\xD83C\xDCA1", 3, L"ab"},     // the pair does not fit: neither half is kept
+        {L"ab\xD83C\xDCA1z", 4, L"ab\xD83C\xDCA1"},
+        {L"abc", 0, L"abc"},               // 0: no limit
+        {L"&aaaaaaaaaaaaaaaaaaaa;x", 5, L"x"}, // a long unknown entity still vanishes whole
+    };
+    for (const Case& c : cases) {
+        std::wstring out = L"stale";
+        LwXml::Unescape(out, c.raw, c.limit);
+        CHECK(out == c.text);
+    }
+}
+
+TEST_CASE("A file larger than the program's own is refused before it is read")
+{
+    TempFolder folder;
+    const std::wstring path = folder / L"big.xml";
+    // 1 MiB: the largest file taken.
+    std::wstring text = L"<A>1</A>";
+    text.resize(512 * 1024, L' ');
+    REQUIRE(TestSupport::WriteAllBytes(path, TestSupport::Utf16Bytes(text)));
+    LwXml fits;
+    REQUIRE(fits.LoadFile(path.c_str()));
+    REQUIRE(fits.NextElement() != nullptr);
+
+    text.push_back(L' ');
+    REQUIRE(TestSupport::WriteAllBytes(path, TestSupport::Utf16Bytes(text)));
+    LwXml tooLarge;
+    CHECK_FALSE(tooLarge.LoadFile(path.c_str()));
+    CHECK(tooLarge.NextElement() == nullptr);
+}
+
+namespace {
+
+// A written event and the units of the text that hold it.
+struct Placed {
+    Event event;
+    std::size_t begin;
+    std::size_t end;
+};
+
+std::vector<Placed> PlaceEvents(const std::vector<Event>& events, const std::vector<std::size_t>& ends)
+{
+    std::vector<Placed> placed;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        placed.push_back({events[i], begin, ends[i]});
+        begin = ends[i];
+    }
+    return placed;
+}
+
+} // namespace
+
+TEST_CASE("Mutated documents: every element away from the change reads as written, until the reading stops")
+{
+    // One change per document: a unit flipped, inserted, deleted or cut off
+    // at. What lies away from it is read exactly, in order, up to the point
+    // where a damaged tag ends the reading; the changed element itself may
+    // give one or two events of any kind.
+    LwRandom random;
+    random.Seed(104);
+    static const wchar_t inserts[] = L"<>/ &;\r\n\"=xV0";
+    int stopped = 0;
+    for (int round = 0; round < 400; ++round) {
+        LwXml writer;
+        std::vector<Event> written;
+        std::vector<std::size_t> ends;
+        writer.BeginElement(L"CROOT");
+        written.push_back({'B', L"CROOT", L""});
+        ends.push_back(writer.GetOutputText().size());
+        Generate(random, writer, written, 0, &ends);
+        writer.EndElement();
+        written.push_back({'E', L"CROOT", L""});
+        ends.push_back(writer.GetOutputText().size());
+        const std::wstring good = writer.GetOutputText();
+        const std::vector<Placed> placed = PlaceEvents(written, ends);
+        REQUIRE(placed.back().end == good.size());
+
+        for (int change = 0; change < 25; ++change) {
+            std::wstring text = good;
+            const std::size_t at = random.Next(static_cast<std::uint32_t>(text.size()));
+            std::size_t touchedBegin = at;
+            std::size_t touchedEnd = at + 1;
+            switch (random.Next(4)) {
+            case 0:
+                text[at] = static_cast<wchar_t>(text[at] ^ (1u << random.Next(16)));
+                break;
+            case 1:
+                text.insert(at, 1, random.Next(3) ? inserts[random.Next(sizeof inserts / sizeof inserts[0] - 1)]
+                                                  : static_cast<wchar_t>(random.Next(65536)));
+                touchedBegin = at ? at - 1 : 0; // the unit goes between two
+                break;
+            case 2:
+                text.erase(at, 1);
+                break;
+            default:
+                text.resize(at);
+                touchedEnd = good.size();
+                break;
+            }
+            std::vector<Event> away;
+            for (const Placed& p : placed) {
+                if (p.end <= touchedBegin || p.begin >= touchedEnd)
+                    away.push_back(p.event);
+            }
+
+            LwXml reader;
+            reader.LoadText(text.data(), text.size());
+            const std::vector<Event> read = ReadBack(reader);
+            std::size_t next = 0;
+            int others = 0;
+            for (const Event& event : read) {
+                if (next < away.size() && event == away[next])
+                    ++next;
+                else
+                    ++others;
+            }
+            CAPTURE(round);
+            CAPTURE(change);
+            CHECK(others <= 2);
+            if (next < away.size())
+                ++stopped;
+        }
+    }
+    // The changes that damage a tag do end some readings early.
+    CHECK(stopped > 0);
 }

@@ -268,13 +268,21 @@ TEST_CASE("A damaged TAG_PLAY fills at most its 64-byte buffer")
 {
     CardTable table;
     Deck deck(&table.renderer, &table.app, nullptr);
-    const std::wstring text = L"<PLAYER>\r\n<TAG_PLAYS>\r\n<TAG_PLAY>" + List(100) +
+    const std::wstring text = L"<PLAYER>\r\n<TAG_PLAYS>\r\n<TAG_PLAY>9,8,7</TAG_PLAY>\r\n<TAG_PLAY>" + List(100) +
                               L"</TAG_PLAY>\r\n<TAG_PLAY>300,5</TAG_PLAY>\r\n<TAG_PLAY/>\r\n</TAG_PLAYS>\r\n"
-                              L"<TAG_PLAY>77</TAG_PLAY>\r\n<NAME>After</NAME>\r\n</PLAYER>\r\n";
+                              L"<TAG_PLAY>77</TAG_PLAY>\r\n<NAME>After</NAME>\r\n<SCORE>12</SCORE>\r\n</PLAYER>\r\n";
     Player seat(&table.renderer, &table.app, nullptr);
     REQUIRE(Load(seat, deck, text));
     CHECK(seat.GetName() == L"After"); // what follows the damage is still read
-    REQUIRE(seat.MoveCount() == 3);    // a TAG_PLAY outside TAG_PLAYS is passed over
+    CHECK(seat.score == 12);
+    REQUIRE(seat.MoveCount() == 4);    // a TAG_PLAY outside TAG_PLAYS is passed over
+    // The entry before the long one keeps its three bytes and zeros.
+    std::vector<std::uint8_t> before(64, 0);
+    before[0] = 9;
+    before[1] = 8;
+    before[2] = 7;
+    CHECK(Front(seat) == before);
+    seat.PopMove();
     std::vector<std::uint8_t> bytes = Front(seat);
     std::vector<std::uint8_t> expected;
     for (int i = 1; i <= 64; ++i)

@@ -9,6 +9,7 @@
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
 #include "support/TestFiles.h"
+#include "support/TextMutation.h"
 
 #include <VantrelKeys.h>
 
@@ -16,6 +17,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -180,34 +182,69 @@ TEST_CASE("Values are clamped as they are read")
         int OptionValues::*field;
         int expected;
     };
-    // Screen 1280 x 1024.
+    // Screen 1280 x 1024. Each value comes with the rest of a rectangle
+    // that has a size (the main window's 640 x 480 at 10, 20).
     const Row rows[] = {
-        {L"X", L"-5000", &OptionValues::x, -1280},  {L"X", L"5000", &OptionValues::x, 1280},
-        {L"Y", L"-5000", &OptionValues::y, -1024},  {L"WIDTH", L"99999", &OptionValues::width, 1280},
-        {L"WIDTH", L"-3", &OptionValues::width, 0}, {L"HEIGHT", L"2000", &OptionValues::height, 1024},
-        {L"X", L"abc12", &OptionValues::x, 12},     {L"HEIGHT", L"", &OptionValues::height, 0},
+        {L"X", L"-5000", &OptionValues::x, -1280},       {L"X", L"5000", &OptionValues::x, 1280},
+        {L"Y", L"-5000", &OptionValues::y, -1024},       {L"WIDTH", L"99999", &OptionValues::width, 1280},
+        {L"HEIGHT", L"2000", &OptionValues::height, 1024}, {L"X", L"abc12", &OptionValues::x, 12},
     };
     for (const Row& row : rows) {
         CAPTURE(std::wstring(row.element) + L"=" + row.text);
-        const OptionValues v =
-            ReadText(Options(std::wstring(L"<") + row.element + L">" + row.text + L"</" + row.element + L">\r\n"));
+        std::wstring inner;
+        for (const wchar_t* element : {L"X", L"Y", L"WIDTH", L"HEIGHT"}) {
+            const wchar_t* text = std::wstring(element) == row.element ? row.text
+                                  : std::wstring(element) == L"X"   ? L"10"
+                                  : std::wstring(element) == L"Y"   ? L"20"
+                                  : std::wstring(element) == L"WIDTH" ? L"640"
+                                                                      : L"480";
+            inner += std::wstring(L"<") + element + L">" + text + L"</" + element + L">\r\n";
+        }
+        const OptionValues v = ReadText(Options(inner));
         CHECK(v.*row.field == row.expected);
     }
 
-    SUBCASE("rectangles")
+    SUBCASE("a main window of no size keeps none: all four at their defaults")
     {
-        const OptionValues v = ReadText(Options(L"<SCOREL>-9999</SCOREL>\r\n<SCORET>9999</SCORET>\r\n"
-                                                L"<SCORER>9999</SCORER>\r\n<SCOREB>-1</SCOREB>\r\n"
-                                                L"<TRICKL>7</TRICKL>\r\n<TRICKR>3000</TRICKR>\r\n"
-                                                L"<TRICKB>3000</TRICKB>\r\n<TRICKT>-2000</TRICKT>\r\n"));
-        CHECK(v.scores.left == -1280);
-        CHECK(v.scores.top == 1024);
-        CHECK(v.scores.right == 2560);
-        CHECK(v.scores.bottom == 0);
-        CHECK(v.tricks.left == 7);
-        CHECK(v.tricks.top == -1024);
-        CHECK(v.tricks.right == 2560);
-        CHECK(v.tricks.bottom == 2048);
+        for (const wchar_t* size : {L"<WIDTH>-3</WIDTH>\r\n<HEIGHT>480</HEIGHT>\r\n", L"<WIDTH>640</WIDTH>\r\n<HEIGHT/>\r\n",
+                                    L"<HEIGHT>480</HEIGHT>\r\n"}) {
+            CAPTURE(std::wstring(size));
+            const OptionValues v = ReadText(Options(L"<X>10</X>\r\n<Y>20</Y>\r\n" + std::wstring(size)));
+            CHECK(v.x == 0);
+            CHECK(v.y == 0);
+            CHECK(v.width == 0);
+            CHECK(v.height == 0);
+        }
+    }
+    SUBCASE("rectangles: clamped, and taken only with a size")
+    {
+        struct Case {
+            const char* what;
+            const wchar_t* inner;
+            RECT scores;
+        };
+        const Case cases[] = {
+            {"clamped to the screen", L"<SCOREL>-9999</SCOREL><SCORET>-9999</SCORET><SCORER>9999</SCORER><SCOREB>9999</SCOREB>",
+             {-1280, -1024, 2560, 2048}},
+            {"an ordinary one", L"<SCOREL>7</SCOREL><SCORET>8</SCORET><SCORER>207</SCORER><SCOREB>108</SCOREB>",
+             {7, 8, 207, 108}},
+            {"turned inside out", L"<SCOREL>300</SCOREL><SCORET>8</SCORET><SCORER>20</SCORER><SCOREB>108</SCOREB>",
+             {0, 0, 0, 0}},
+            {"upside down after the clamp", L"<SCOREL>-9999</SCOREL><SCORET>9999</SCORET><SCORER>9999</SCORER><SCOREB>-1</SCOREB>",
+             {0, 0, 0, 0}},
+            {"of no width", L"<SCOREL>50</SCOREL><SCORET>8</SCORET><SCORER>50</SCORER><SCOREB>108</SCOREB>", {0, 0, 0, 0}},
+            {"a corner missing", L"<SCOREL>50</SCOREL><SCORET>8</SCORET><SCORER>150</SCORER>", {0, 0, 0, 0}},
+        };
+        for (const Case& c : cases) {
+            CAPTURE(c.what);
+            std::wstring scores = c.inner;
+            std::wstring tricks = scores;
+            for (std::size_t at = tricks.find(L"SCORE"); at != std::wstring::npos; at = tricks.find(L"SCORE", at))
+                tricks.replace(at, 5, L"TRICK");
+            const OptionValues v = ReadText(Options(scores + L"\r\n" + tricks + L"\r\n"));
+            CHECK(EqualRect(&v.scores, &c.scores) != FALSE);
+            CHECK(EqualRect(&v.tricks, &c.scores) != FALSE);
+        }
     }
     SUBCASE("the game index")
     {
@@ -234,6 +271,41 @@ TEST_CASE("Values are clamped as they are read")
         CHECK(ReadText(Options(L"<TOOLBAR>12,20,255,19,0</TOOLBAR>\r\n")).toolbar ==
               ToolbarLayout{12, 255, 255, 255, 0});
         CHECK(ReadText(Options(L"<TOOLBAR/>\r\n")).toolbar.empty());
+    }
+    SUBCASE("a toolbar list longer than the toolbar can report gives the default layout")
+    {
+        const ToolbarLayout defaults = OptionValues().toolbar;
+        auto list = [](const std::vector<int>& bytes) {
+            std::wstring text;
+            for (int b : bytes)
+                text += (text.empty() ? L"" : L",") + std::to_wstring(b);
+            return Options(L"<TOOLBAR>" + text + L"</TOOLBAR>\r\n");
+        };
+        std::vector<int> full; // every button with a marker before it: 38 bytes
+        for (int button = 0; button < 19; ++button) {
+            full.push_back(255);
+            full.push_back(button);
+        }
+        const ToolbarLayout fullLayout(full.begin(), full.end());
+        CHECK(ReadText(list(full)).toolbar == fullLayout);
+        std::vector<int> longer = full;
+        longer.push_back(255);
+        CHECK(ReadText(list(longer)).toolbar == defaults);
+        std::vector<int> twenty(20, 3); // more buttons than there are
+        CHECK(ReadText(list(twenty)).toolbar == defaults);
+        CHECK(ReadText(list(std::vector<int>(200, 255))).toolbar == defaults);
+    }
+    SUBCASE("the player's name is cut to what the options dialog's edit takes")
+    {
+        const std::wstring name(64, L'n');
+        CHECK(ReadText(Options(L"<NAME>" + name + L"</NAME>\r\n")).name == name);
+        CHECK(ReadText(Options(L"<NAME>" + name + L"&amp;more" + std::wstring(100000, L'x') + L"</NAME>\r\n")).name ==
+              name);
+        // An escaped unit counts once; a pair of surrogates is never cut in two.
+        CHECK(ReadText(Options(L"<NAME>" + std::wstring(63, L'a') + L"&amp;b</NAME>\r\n")).name ==
+              std::wstring(63, L'a') + L"&");
+        CHECK(ReadText(Options(L"<NAME>" + std::wstring(63, L'a') + L"\xD83C\xDCA1</NAME>\r\n")).name ==
+              std::wstring(63, L'a'));
     }
 }
 
@@ -427,4 +499,74 @@ TEST_CASE("The toolbar layout read from the file compares equal to the toolbar b
     SendMessageW(toolbar.GetHwnd(), TB_DELETEBUTTON, 0, 0);
     CHECK(options.StoreToolbarLayout(toolbar));
     CHECK(options.Values().toolbar == ToolbarLayout{8, 255, 0, 255, 1});
+}
+
+TEST_CASE("Mutated options files: every value read is one the program can use")
+{
+    // The program's own file with settings of every kind, then one to three
+    // changes to its text (TextMutation); the clamps are those of a 1280 x
+    // 1024 screen.
+    OptionValues own;
+    own.toolbar = ToolbarLayout{12, 8, 255, 7, 10, 11, 255, 0, 1};
+    own.login = L"shark & <co>";
+    own.name = L"Ann \"Ace\" O'Neil";
+    own.password = L"s3cret";
+    own.cardBack = 65;
+    own.game = 19;
+    own.x = -40;
+    own.y = 12;
+    own.width = 640;
+    own.height = 480;
+    own.fast = true;
+    own.server = L"cards.example.org";
+    own.scores = RECT{5, 6, 205, 306};
+    own.tricks = RECT{-100, -50, 300, 400};
+    LwXml writer;
+    VantrelOptions::Write(own, writer);
+    const std::wstring good = writer.GetOutputText();
+
+    TextMutation mutation(2122);
+    double slowest = 0;
+    for (int round = 0; round < 2500; ++round) {
+        const std::wstring text = mutation.Apply(good);
+        LARGE_INTEGER frequency;
+        LARGE_INTEGER start;
+        LARGE_INTEGER end;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
+        const OptionValues v = ReadText(text);
+        QueryPerformanceCounter(&end);
+        slowest = std::max(slowest, static_cast<double>(end.QuadPart - start.QuadPart) / frequency.QuadPart);
+        CAPTURE(round);
+        CHECK(v.name.size() <= 64);
+        CHECK(v.game <= 24);
+        CHECK(LwToolbar::FitsLength(v.toolbar, 19));
+        CHECK(std::all_of(v.toolbar.begin(), v.toolbar.end(), [](std::uint8_t b) { return b < 19 || b == 255; }));
+        if (v.width == 0 || v.height == 0) {
+            CHECK(v.x == 0);
+            CHECK(v.y == 0);
+            CHECK(v.width == 0);
+            CHECK(v.height == 0);
+        } else {
+            CHECK(v.width > 0);
+            CHECK(v.width <= 1280);
+            CHECK(v.height > 0);
+            CHECK(v.height <= 1024);
+            CHECK(std::abs(v.x) <= 1280);
+            CHECK(std::abs(v.y) <= 1024);
+        }
+        for (const RECT& r : {v.scores, v.tricks}) {
+            const RECT none{0, 0, 0, 0};
+            if (EqualRect(&r, &none))
+                continue;
+            CHECK(r.left < r.right);
+            CHECK(r.top < r.bottom);
+            CHECK(r.left >= -1280);
+            CHECK(r.right <= 2560);
+            CHECK(r.top >= -1024);
+            CHECK(r.bottom <= 2048);
+        }
+    }
+    MESSAGE("slowest read: " << slowest << " s");
+    CHECK(slowest < 1.0);
 }

@@ -78,6 +78,15 @@ std::string SortedIds(const BaseHand& hand)
     return out.str();
 }
 
+std::string OrderedIds(const BaseHand& hand)
+{
+    std::ostringstream out;
+    const std::vector<std::uint32_t> ids = CardIds(hand);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        out << (i ? " " : "") << ids[i];
+    return out.str();
+}
+
 // ---- GameTable
 
 GameTable::GameTable(int width, int height, bool shown) : CardTable(width, height, shown)
@@ -210,11 +219,9 @@ void ComputerChoiceAsLocalMove(CardGame& game, unsigned seat)
     // The user's moves go to the table; the computer's choice was queued only.
     const std::vector<MoveBuffer> moves = TakeMoves(*player);
     PutBack(*player, moves);
+    const std::size_t length = std::min(game.MoveRecordLength(), kMoveBufferBytes);
     for (std::size_t i = before; i < moves.size(); ++i) {
         const MoveBuffer& move = moves[i];
-        const bool longRecord = std::any_of(move.begin() + sizeof(MoveRecord), move.end(),
-                                            [](std::uint8_t b) { return b != 0; });
-        const std::size_t length = longRecord ? move.size() : sizeof(MoveRecord);
         std::uint8_t* frame = connection->SendBuffer();
         FrameHeader header;
         header.marker = connection->GetFrameMarker();
@@ -355,8 +362,12 @@ std::string GameDriver::Snapshot() const
         const Player* player = game_.GetSeat(seat);
         if (!player)
             continue;
+        // A hand that is no user's, on this side or the other, is shown in
+        // its order: computer choices walk it, so both sides must agree on it.
+        const bool users = seat == game_.GetPosition() ||
+                           std::find(mirrored_.begin(), mirrored_.end(), seat) != mirrored_.end();
         out << " | seat " << seat << " score " << player->score << " tricks " << player->tricks << " bid "
-            << player->bid << " [" << SortedIds(*player) << "]";
+            << player->bid << " [" << (users ? SortedIds(*player) : OrderedIds(*player)) << "]";
     }
     if (const Deck* deck = game_.GetDeck())
         out << " | deck [" << SortedIds(*deck) << "]";
@@ -430,10 +441,28 @@ void GameDriver::CheckNow()
             problem("a card that is not the game's lies in " + place.second.front());
     }
 
+    // The game's own list of places, which its restore trusts, holds every
+    // card once too.
+    std::map<const Card*, unsigned> listed;
+    std::vector<const BaseHand*> gamePlaces;
+    game_.CardPlaces(gamePlaces);
+    for (const BaseHand* hand : gamePlaces) {
+        if (!hand)
+            continue;
+        for (const HandEntry& entry : hand->Entries())
+            ++listed[entry.card];
+    }
+    for (const Card* card : allCards_) {
+        const auto found = listed.find(card);
+        if (found == listed.end() || found->second != 1)
+            problem("the game's card places hold card " + std::to_string(card->id) + " " +
+                    std::to_string(found == listed.end() ? 0 : found->second) + " times");
+    }
+
     if (checkRecordSeats_) {
         for (unsigned seat = 0; seat < seats; ++seat) {
             const Player* player = game_.GetSeat(seat);
-            if (player && player->MoveCount() > 0 && player->FrontMove()[offsetof(MoveRecord, seat)] != seat)
+            if (player && player->MoveCount() > 0 && game_.MoveRecordSeat(player->FrontMove()) != seat)
                 problem("seat " + std::to_string(seat) + " holds another seat's move");
         }
     }

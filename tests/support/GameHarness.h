@@ -103,6 +103,8 @@ private:
 std::vector<std::uint32_t> CardIds(const BaseHand& hand);
 // The card ids of a hand in ascending order, as "3,17,40" (0 for a missing card).
 std::string SortedIds(const BaseHand& hand);
+// The card ids of a hand in its order, as "40 3 17".
+std::string OrderedIds(const BaseHand& hand);
 
 // A pile the harness should know about: every card of the game lies in
 // exactly one of the deck, the seats and the piles the game's test lists.
@@ -140,7 +142,8 @@ public:
     // Seats whose moves come from the other side of a twin.
     void SetMirroredSeats(std::vector<unsigned> seats) { mirrored_ = std::move(seats); }
     void SetCheck(Check check) { check_ = std::move(check); }
-    // Off for games whose move records keep the seat elsewhere than byte 9.
+    // Each seat's front record names that seat where the game's layout
+    // keeps it (CardGame::MoveRecordSeat); on by default.
     void CheckRecordSeats(bool on) { checkRecordSeats_ = on; }
 
     // One tick with everything around it; false once a problem was found.
@@ -160,7 +163,9 @@ public:
     const std::vector<std::string>& Trace() const { return trace_; }
     // The state as twins compare it: state, turn, dealer, deal number, every
     // seat's score, tricks, bid and cards, and every pile's cards (card ids
-    // sorted; face-up flags and the local sort order are left out).
+    // sorted; face-up flags are left out). The hands of seats that are no
+    // user's (neither the local seat nor a mirrored one) are listed in their
+    // order, space-separated: every program must hold them alike.
     std::string Snapshot() const;
     bool LocalSeatToAct() const;
     // Every card the game owns.
@@ -190,7 +195,7 @@ private:
 
 // The default local policy: the computer player's choice for the seat
 // (ComputerBid or ComputerPlay), and, at an online table, its records sent
-// as move frames as the user's own moves would be.
+// as move frames of the game's record length, as the user's own moves would be.
 void ComputerChoiceAsLocalMove(CardGame& game, unsigned seat);
 // The draws of that choice without its move: the seat's queue is put back
 // as it was. The twin runs it for the other side's local seat.

@@ -4,7 +4,10 @@
 
 #include "lib/LwHTML2RTF.h"
 
+#include <algorithm>
+#include <cwctype>
 #include <string>
+#include <vector>
 
 using namespace LwLibrary;
 
@@ -27,6 +30,13 @@ std::size_t Count(const std::wstring& text, const std::wstring& part)
     for (std::size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1))
         ++count;
     return count;
+}
+
+// The text with each "~" made a NUL unit.
+std::wstring WithNul(std::wstring text)
+{
+    std::replace(text.begin(), text.end(), L'~', L'\0');
+    return text;
 }
 
 struct Case {
@@ -149,7 +159,24 @@ TEST_CASE("converter: escaping keeps the page out of RTF syntax")
     };
     RunCases(std::begin(cases), std::end(cases), false);
 
+    // A link opened while one is open wrote "\protect" with the text right
+    // after it: "\protectabc", a control word of the page's making.
+    const Case faults[] = {
+        {L"a link inside a link, then text", L"<body><a href=1>x<a href=2>abc</a></body>",
+         Doc(LR"(\plain\f0\fs20\protect\plain\f0\fs20\protect x\plain\f0\fs20\protect\plain\f0\fs20\protect abc)"
+             LR"(\plain\f0\fs20\protect\plain\f0\fs20 )")},
+        {L"a tag starting with a inside a link, then digits", L"<body><a href=1><abbr>-12</a></body>",
+         Doc(LR"(\plain\f0\fs20\protect\plain\f0\fs20\protect\plain\f0\fs20\protect -12)"
+             LR"(\plain\f0\fs20\protect\plain\f0\fs20 )")},
+        {L"NUL units are dropped", WithNul(L"<body>a~b<font face=\"A~r\">c</font></body>"),
+         LR"({\rtf1\ansi\deff0\deftab720{\fonttbl{\f0\fswiss Ar;}})" + kBlackOnly + kBodyStart +
+             LR"(\plain\f0\fs20 abc)" + kEnd},
+    };
+    RunCases(std::begin(faults), std::end(faults), false);
+
     const Case kept[] = {
+        {L"a kept tag's NUL units are dropped", WithNul(L"<body><x~y></body>"),
+         Doc(LR"(\plain\f0\fs20\protect<xy>\plain\f0\fs20 \plain\f0\fs20  )")},
         {L"kept tag text", L"<body><x a=\"\\par{\"></body>",
          Doc(LR"(\plain\f0\fs20\protect<x a="\\par\{">\plain\f0\fs20 \plain\f0\fs20  )")},
         {L"kept closing link", L"<body><A HREF=x>\\</a></body>",
@@ -216,5 +243,133 @@ TEST_CASE("converter: units above 255 never reach the document")
         for (wchar_t unit : rtf)
             allNarrow = allNarrow && unit < 0x100;
         CHECK(allNarrow);
+    }
+}
+
+namespace {
+
+// What the converter itself writes: each control word with whether it takes
+// a number and the numbers it may take.
+struct Word {
+    const wchar_t* name;
+    bool number;
+    long low;
+    long high;
+};
+const Word kWords[] = {
+    {L"rtf", true, 1, 1},        {L"ansi", false, 0, 0},     {L"deff", true, 0, 0},      {L"deftab", true, 720, 720},
+    {L"fonttbl", false, 0, 0},   {L"f", true, 0, 254},       {L"fswiss", false, 0, 0},   {L"colortbl", false, 0, 0},
+    {L"red", true, 0, 255},      {L"green", true, 0, 255},   {L"blue", true, 0, 255},    {L"deflang", true, 1033, 1033},
+    {L"pard", false, 0, 0},      {L"plain", false, 0, 0},    {L"cf", true, 1, 255},      {L"fs", true, 2, 3276},
+    {L"protect", false, 0, 0},   {L"b", false, 0, 0},        {L"i", false, 0, 0},        {L"ul", false, 0, 0},
+    {L"par", false, 0, 0},       {L"u", true, -32768, 32767},
+};
+
+bool IsAsciiLetter(wchar_t unit)
+{
+    return (unit >= L'a' && unit <= L'z') || (unit >= L'A' && unit <= L'Z');
+}
+
+bool IsAsciiDigit(wchar_t unit)
+{
+    return unit >= L'0' && unit <= L'9';
+}
+
+// Reads the document's control words and symbols the way an RTF reader
+// does; the first one the converter could not have written, or "".
+std::wstring ForeignControl(const std::wstring& rtf)
+{
+    std::size_t faces = 0;
+    std::vector<long> fonts;
+    for (std::size_t i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] != L'\\')
+            continue;
+        ++i;
+        if (i >= rtf.size())
+            return L"a backslash at the end";
+        if (!IsAsciiLetter(rtf[i])) {
+            const wchar_t symbol = rtf[i];
+            if (symbol == L'\'') {
+                if (i + 2 >= rtf.size() || !std::iswxdigit(rtf[i + 1]) || !std::iswxdigit(rtf[i + 2]))
+                    return L"\\' without two hexadecimal digits";
+                i += 2;
+            } else if (symbol != L'\\' && symbol != L'{' && symbol != L'}' && symbol != L'\n') {
+                return std::wstring(L"the symbol \\") + symbol;
+            }
+            continue;
+        }
+        std::size_t start = i;
+        while (i < rtf.size() && IsAsciiLetter(rtf[i]))
+            ++i;
+        const std::wstring name = rtf.substr(start, i - start);
+        std::size_t digits = i;
+        if (digits < rtf.size() && rtf[digits] == L'-')
+            ++digits;
+        std::size_t end = digits;
+        while (end < rtf.size() && IsAsciiDigit(rtf[end]))
+            ++end;
+        const bool hasNumber = end > digits;
+        const std::wstring number = hasNumber ? rtf.substr(i, end - i) : L"";
+        if (!hasNumber)
+            end = i;
+        const Word* word = nullptr;
+        for (const Word& w : kWords)
+            word = name == w.name ? &w : word;
+        if (!word || word->number != hasNumber)
+            return L"\\" + name + number;
+        if (hasNumber) {
+            if (end - digits > 6)
+                return L"\\" + name + number;
+            const long value = std::stol(number);
+            if (value < word->low || value > word->high || (name == L"fs" && value % 2 != 0))
+                return L"\\" + name + number;
+            if (name == L"f")
+                fonts.push_back(value);
+        }
+        if (name == L"fswiss")
+            ++faces;
+        // The one blank that ends a word belongs to it.
+        i = end < rtf.size() && rtf[end] == L' ' ? end : end - 1;
+    }
+    for (long font : fonts) {
+        if (font >= static_cast<long>(faces))
+            return L"\\f" + std::to_wstring(font) + L" with " + std::to_wstring(faces) + L" faces";
+    }
+    return L"";
+}
+
+} // namespace
+
+TEST_CASE("converter: random pages give no control word the converter did not write, and no NUL")
+{
+    static const wchar_t* const pieces[] = {
+        L"<body>", L"</body>", L"<b>", L"</b>", L"<i>", L"</i>", L"<u>", L"</u>", L"<br>", L"<p>", L"</p>",
+        L"<a href=x>", L"<a>", L"</a>", L"<abbr>", L"<span>", L"<", L">", L"</", L"<font face=F>",
+        L"<font face=\"A\\b{;\">", L"<font size=+3>", L"<font size=-1>", L"<font size=99999>",
+        L"<font color=#FF00FF>", L"<font color=", L"</font>", L"&amp;", L"&lt;", L"&#65;", L"&#x20AC;",
+        L"&nbsp;", L"&#", L"&", L"\\", L"{", L"}", L"-", L"-5", L"'", L" ", L"\n", L"abc", L"12", L"x",
+        L"par", L"\xFF5C", L"\x4E2D", L"\"",
+    };
+    std::uint32_t state = 1124;
+    auto next = [&state](std::uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        std::wstring html = next(4) ? L"<body>" : L"";
+        const std::uint32_t count = next(40);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            if (next(8) == 0)
+                html += static_cast<wchar_t>(next(0x3000)); // any unit, NUL and controls among them
+            else
+                html += pieces[next(sizeof pieces / sizeof pieces[0])];
+        }
+        for (bool keep : {false, true}) {
+            const std::wstring rtf = ConvertHtmlToRtf(html, keep);
+            CAPTURE(html);
+            CAPTURE(keep);
+            CHECK(ForeignControl(rtf) == L"");
+            CHECK(rtf.find(L'\0') == std::wstring::npos);
+        }
     }
 }

@@ -530,6 +530,27 @@ TEST_CASE("Real clicks on the stack and the current pile reach the game")
 
 // ---- The checks every applied move goes through
 
+namespace {
+
+// This program in seat `position`, the other person's seat fed by hand.
+struct OnlineTable : WarTable {
+    explicit OnlineTable(unsigned position) : WarTable(position)
+    {
+        game.SetPlayer(1 - position, L"Remote", false);
+        game.SetConnection(&link);
+        game.StartOnlineGame(4242, true);
+    }
+    void Receive(const MoveRecord& record)
+    {
+        std::uint8_t bytes[sizeof(record)];
+        std::memcpy(bytes, &record, sizeof(record));
+        game.HandleOnlineMessage(kMsgMove, bytes, sizeof(bytes));
+    }
+    FakeConnection link;
+};
+
+} // namespace
+
 TEST_CASE("Moves are applied only as the rules allow for the seat they name")
 {
     // Seat 0 holds 6, 5, 10 (10 on top), seat 1 holds 8, 7, 9.
@@ -553,25 +574,61 @@ TEST_CASE("Moves are applied only as the rules allow for the seat they name")
         {"a play of the other seat's card", false, bottom(1, 0), 0, false},
         {"a bid", false, [](War& w) { return Record(0, w.GetSeat(0)->TopCard()->id, kMoveBid); }, 0, false},
         {"a play by the higher card before it takes", true, top(0), 0, false},
-        {"a record of the other seat queued on this one", false, top(1), 0, false},
+        // Only the seat check refuses it: as seat 0's own take it would be
+        // a take by the higher card.
+        {"a take of the other seat queued on the higher one", true, take(1), 0, false},
         {"a play of the top card", false, top(0), 0, true},
         {"a take by the higher card", true, take(0), 0, true},
     };
     for (const Case& c : cases) {
         CAPTURE(c.name);
-        WarTable t;
-        StartRigged(t, {10, 5, 6}, {9, 7, 8});
-        if (c.bothTurnedUp) {
-            ClickHand(t.game);
-            Ticks(t.game, 3);
-            REQUIRE(t.game.GetNeedCards(0) + t.game.GetNeedCards(1) == 0);
+        // Made by this program offline, or received from the program of the
+        // person in the seat it names (the receive path queues a record only
+        // on the seat it names).
+        for (bool received : {false, true}) {
+            CAPTURE(received);
+            std::unique_ptr<WarTable> t;
+            OnlineTable* online = nullptr;
+            if (received) {
+                auto table = std::make_unique<OnlineTable>(1 - c.queueOn);
+                online = table.get();
+                t = std::move(table);
+            } else {
+                t = std::make_unique<WarTable>();
+                t->game.StartOnlineGame(1, true);
+            }
+            War& w = t->game;
+            Rig(w, {10, 5, 6}, {9, 7, 8});
+            const MoveRecord record = c.make(w);
+            if (received && record.seat != c.queueOn)
+                continue;
+            if (c.bothTurnedUp) {
+                for (unsigned seat = 0; seat < 2; ++seat) {
+                    const MoveRecord play = Record(seat, w.GetSeat(seat)->TopCard()->id);
+                    if (received && seat == c.queueOn)
+                        online->Receive(play);
+                    else
+                        Queue(w, play);
+                }
+                w.ApplyQueuedPlay(0);
+                REQUIRE(w.GetNeedCards(0) + w.GetNeedCards(1) == 0);
+            }
+            const std::string before = State(w);
+            if (received)
+                online->Receive(record);
+            else
+                w.GetSeat(c.queueOn)->QueueMove(&record, sizeof(record));
+            w.ApplyQueuedPlay(0);
+            CHECK((State(w) != before) == c.applied);
+            CHECK(Queued(w, 0) + Queued(w, 1) == 0);
+            // A refused record from the other program: the two no longer agree.
+            t->answers.TopUp();
+            t->answers.Forget();
+            w.Tick();
+            const bool outOfStep = received && !c.applied;
+            CHECK((w.GetState() == kStateIdle) == outOfStep);
+            CHECK(t->answers.AskedDialogs().size() == (outOfStep ? 1u : 0u));
         }
-        const std::string before = State(t.game);
-        const MoveRecord record = c.make(t.game);
-        t.game.GetSeat(c.queueOn)->QueueMove(&record, sizeof(record));
-        t.game.ApplyQueuedPlay(0);
-        CHECK((State(t.game) != before) == c.applied);
-        CHECK(Queued(t.game, 0) + Queued(t.game, 1) == 0);
     }
 
     // A face-up flag in the record does not turn up a card the rules keep down.
@@ -633,27 +690,6 @@ TEST_CASE("The computer never plays without a card")
 
 // ---- At an online table, one program
 
-namespace {
-
-// This program in seat `position`, the other person's seat fed by hand.
-struct OnlineTable : WarTable {
-    explicit OnlineTable(unsigned position) : WarTable(position)
-    {
-        game.SetPlayer(1 - position, L"Remote", false);
-        game.SetConnection(&link);
-        game.StartOnlineGame(4242, true);
-    }
-    void Receive(const MoveRecord& record)
-    {
-        std::uint8_t bytes[sizeof(record)];
-        std::memcpy(bytes, &record, sizeof(record));
-        game.HandleOnlineMessage(kMsgMove, bytes, sizeof(bytes));
-    }
-    FakeConnection link;
-};
-
-} // namespace
-
 TEST_CASE("Online: the other person's next card, sent before our take is applied, is kept")
 {
     // The user is seat 1; the other person (seat 0) sees the take first and
@@ -677,7 +713,7 @@ TEST_CASE("Online: the other person's next card, sent before our take is applied
     CHECK(Queued(t.game, 0) == 0);
 }
 
-TEST_CASE("Online: a move that names a card no longer in the hand is ignored")
+TEST_CASE("Online: a move that names a card no longer in the hand puts the table out of step")
 {
     OnlineTable t(0);
     Rig(t.game, {9, 5}, {10, 3, 2});
@@ -685,21 +721,26 @@ TEST_CASE("Online: a move that names a card no longer in the hand is ignored")
     t.Receive(Record(1, ten));
     Ticks(t.game, 1);
     REQUIRE(t.game.GetNeedCards(1) == 0);
-    t.Receive(Record(1, ten)); // sent again
-    t.Receive(Record(1, t.game.GetSeat(0)->TopCard()->id));
-    Ticks(t.game, 2);
     // Our own user's clicks go to the table as move frames.
     ClickHand(t.game);
     Ticks(t.game, 1);
-    CHECK(Queued(t.game, 1) == 0);
-    CHECK(t.game.GetCurrent(1).Count() == 1);
-    CHECK(t.game.GetSeat(1)->Count() == 2);
-    CHECK(t.game.GetCurrent(0).Count() == 1);
     REQUIRE(t.link.Sent().size() >= 2);
     const auto& frame = t.link.Sent().back();
     CHECK(frame.header.type == kMsgMove);
     CHECK(frame.payload.size() == 16);
     CHECK(frame.payload[9] == 0);
+    REQUIRE(t.game.GetDiscards(1).Count() == 0);
+    t.answers.TopUp();
+    t.answers.Forget();
+
+    // The ten once more: no program at a table in step sends it.
+    t.Receive(Record(1, ten));
+    Ticks(t.game, 2);
+    CHECK(Queued(t.game, 1) == 0);
+    CHECK(t.game.GetState() == kStateIdle);
+    REQUIRE(t.answers.Texts().size() == 1);
+    CHECK(t.answers.Texts()[0] ==
+          L"The cards at this table no longer agree with the other players' cards. The game has been reset.");
 }
 
 // ---- Whole games
@@ -831,7 +872,8 @@ bool LoadText(War& w, const std::wstring& text)
 {
     LwXml reader;
     reader.LoadText(text.c_str(), text.size());
-    return w.LoadXml(reader);
+    // As the restore takes it: read, then within the rules.
+    return w.LoadXml(reader) && w.IsReachable();
 }
 
 // Plays a seeded game until a war is being fought and some of its cards are down.
@@ -981,6 +1023,12 @@ TEST_CASE("A saved game the rules cannot reach is refused")
         {"more owed than a war asks", needs(L"5"), false},
         {"any number owed", needs(L"4000000"), false},
         {"a card in two places", twice, false},
+        {"a card left out of seat 1's stack", [&] {
+             std::wstring text = good;
+             const std::size_t card = text.find(L"<CARD>", text.find(L"<PLAYER>", text.find(L"<PLAYERINDEX>1")));
+             return text.erase(card, text.find(L"</CARD>\r\n", card) + 9 - card);
+         }(),
+         false},
     };
     for (const Case& c : cases) {
         CAPTURE(c.name);

@@ -1,8 +1,6 @@
 // Whist on the game harness: a table with one game whose fields the tests
-// can reach, the cards of closed tricks kept in a pile of their own (the game
-// lets them go, the harness wants every card somewhere), the rules checked
-// after every tick, and local policies that play the computer player's card
-// for the user, with or without clicking it.
+// can reach, the rules checked after every tick, and local policies that
+// play the computer player's card for the user, with or without clicking it.
 #pragma once
 
 #include "framework/BaseHand.h"
@@ -28,7 +26,7 @@
 class TestWhist : public Whist {
 public:
     explicit TestWhist(TestSupport::GameTable& table)
-        : Whist(&table.statusBar, table.main.Get(), &table.renderer), taken(nullptr, nullptr, nullptr)
+        : Whist(&table.statusBar, table.main.Get(), &table.renderer)
     {
     }
 
@@ -49,6 +47,7 @@ public:
     using Whist::leftSeat;
     using Whist::rightSeat;
     using Whist::tableHands;
+    using Whist::taken;
     using Whist::trumpHand;
 
     Player& Seat(unsigned seat) { return *seats[seat]; }
@@ -56,7 +55,6 @@ public:
 
     void StartHand(bool newGame, bool fromNetwork) override
     {
-        taken.Clear();
         Whist::StartHand(newGame, fromNetwork);
         ++handsStarted;
     }
@@ -66,10 +64,6 @@ public:
         // The winner worked out here, without the trick memory.
         const unsigned expected = WinnerOnTable(); // 4: no trick on the table
         const std::uint32_t before = expected < 4 ? PartnershipTricks(expected) : 0;
-        for (const auto& hand : tableHands) {
-            for (const HandEntry& entry : hand->Entries())
-                taken.AddCard(entry.card);
-        }
         Whist::EndTrick();
         if (expected < 4 && PartnershipTricks(expected) != before + 1)
             faults.push_back("the trick did not go to seat " + std::to_string(expected) + "'s partnership");
@@ -122,7 +116,7 @@ public:
         std::vector<TestSupport::Pile> piles;
         for (unsigned seat = 0; seat < 4; ++seat)
             piles.push_back({"table " + std::to_string(seat), tableHands[seat].get()});
-        piles.push_back({"taken", &taken});
+        piles.push_back({"taken", taken.get()});
         return piles;
     }
     static TestSupport::GameDriver::PileList PileList()
@@ -130,28 +124,6 @@ public:
         return [](CardGame& game) { return static_cast<TestWhist&>(game).Piles(); };
     }
 
-    // The played cards of earlier tricks, for a game read from a file: every
-    // card of the game that lies nowhere else.
-    void CollectTaken(const std::vector<const Card*>& allCards)
-    {
-        std::set<const Card*> placed;
-        auto note = [&](const BaseHand& hand) {
-            for (const HandEntry& entry : hand.Entries())
-                placed.insert(entry.card);
-        };
-        note(*GetDeck());
-        for (unsigned seat = 0; seat < 4; ++seat) {
-            note(Seat(seat));
-            note(*tableHands[seat]);
-        }
-        taken.Clear();
-        for (const Card* card : allCards) {
-            if (!placed.count(card))
-                taken.AddCard(const_cast<Card*>(card));
-        }
-    }
-
-    Hand taken;
     std::vector<std::string> faults;
     std::vector<std::uint32_t> played;
     int handsStarted = 0;
@@ -198,8 +170,9 @@ inline TestSupport::AutoAnswer::Choice NoNewGame()
 
 // What two clients of one table must agree on. Each client keeps a
 // partnership's tricks on its own seat of that partnership, so tricks are
-// compared by partnership.
-inline std::string Snapshot(TestWhist& g)
+// compared by partnership. The hands of the seats `inOrder` (the computer
+// players') are listed in their order as well.
+inline std::string Snapshot(TestWhist& g, const std::vector<unsigned>& inOrder = {})
 {
     std::ostringstream out;
     out << "state " << g.STATUS << " turn " << g.TURN << " dealer " << g.DEALER << " deal " << g.GAME;
@@ -209,6 +182,8 @@ inline std::string Snapshot(TestWhist& g)
     }
     out << " | tricks " << g.PartnershipTricks(0) << "/" << g.PartnershipTricks(1) << " | trump ["
         << TestSupport::SortedIds(*g.trumpHand) << "]";
+    for (unsigned seat : inOrder)
+        out << " | order " << seat << " [" << TestSupport::OrderedIds(g.Seat(seat)) << "]";
     return out.str();
 }
 
@@ -244,8 +219,8 @@ inline TestSupport::GameDriver::Check Rules()
         }
 
         const unsigned closed = g.PartnershipTricks(0) + g.PartnershipTricks(1);
-        if (g.taken.Count() != 4 * closed)
-            problems.push_back(std::to_string(g.taken.Count()) + " cards taken in " + std::to_string(closed) +
+        if (g.taken->Count() != 4 * closed)
+            problems.push_back(std::to_string(g.taken->Count()) + " cards taken in " + std::to_string(closed) +
                                " tricks");
         if (g.Seat(g.acrossSeat).tricks != 0 || g.Seat(g.rightSeat).tricks != 0)
             problems.push_back("tricks counted on the partner's or the right seat");
@@ -307,7 +282,7 @@ inline TestSupport::GameDriver::Check Rules()
             const unsigned dealer = g.DEALER;
             const bool held = g.Seat(dealer).FindCardById(trump->id) == trump ||
                               g.tableHands[dealer]->FindCardById(trump->id) == trump ||
-                              g.taken.FindCardById(trump->id) == trump;
+                              g.taken->FindCardById(trump->id) == trump;
             if (!trump->isUp || trump->suit != g.tracker.trumpSuit || !held)
                 problems.push_back("the trump card is not the dealer's face-up card of the trump suit");
         }

@@ -390,11 +390,13 @@ namespace {
 // Host at seat 0 and guest at seat 1 are people, seats 2 and 3 computer
 // players on both sides; each side sees the other's seat as a remote person.
 struct Twin {
-    explicit Twin(unsigned seed)
+    explicit Twin(unsigned seed, unsigned hostSort = 0, unsigned guestSort = 0)
         : host(0), guest(1), hostDriver(*host, TestWhist::PileList(), &answers),
           guestDriver(*guest, TestWhist::PileList(), &answers)
     {
         answers.SetChoice(NoNewGame());
+        host->SetSortOrder(hostSort);
+        guest->SetSortOrder(guestSort);
         host->SetConnection(&hostLink);
         guest->SetConnection(&guestLink);
         host->SetPlayer(1, L"Guest", false);
@@ -405,8 +407,8 @@ struct Twin {
         guestDriver.SetMirroredSeats({0});
         host->StartOnlineGame(seed, true);
         guest->StartOnlineGame(seed, false);
-        Note(hostTrace, Snapshot(*host));
-        Note(guestTrace, Snapshot(*guest));
+        Note(hostTrace, Snapshot(*host, {2, 3}));
+        Note(guestTrace, Snapshot(*guest, {2, 3}));
     }
 
     // Both sides tick, each one's frames reach the other, and the states
@@ -416,8 +418,8 @@ struct Twin {
         const bool ok = hostDriver.Step() && guestDriver.Step();
         hostLink.DeliverTo(*guest);
         guestLink.DeliverTo(*host);
-        Note(hostTrace, Snapshot(*host));
-        Note(guestTrace, Snapshot(*guest));
+        Note(hostTrace, Snapshot(*host, {2, 3}));
+        Note(guestTrace, Snapshot(*guest, {2, 3}));
         const std::size_t common = std::min(hostTrace.size(), guestTrace.size());
         for (std::size_t i = compared; i < common; ++i) {
             if (hostTrace[i] != guestTrace[i]) {
@@ -474,6 +476,120 @@ TEST_CASE("Twins: two games at one online table stay in lockstep to the end")
     };
     CHECK(moves(t.hostLink) == 8 * 13);
     CHECK(moves(t.guestLink) == 8 * 13);
+}
+
+TEST_CASE("A queued card against the follow-suit rule: dropped when made here, out of step when received")
+{
+    // The seat to play follows a lead and holds the led suit and another.
+    auto canRevoke = [](TestWhist& g, unsigned seat) {
+        if (g.STATUS != kStatePlaying || g.TURN != seat || g.tracker.playedCount == 0 || g.DELAY > 0)
+            return false;
+        const std::uint32_t led = g.tracker.leadCard->suit;
+        return g.Seat(seat).CountSuit(led) > 0 && g.Seat(seat).CountSuit(led) < g.Seat(seat).Count();
+    };
+    struct Case {
+        const char* name;
+        bool online;
+        bool received; // from the remote person in seat 1; else the user's own, seat 0
+        bool revoke;
+    };
+    const Case cases[] = {
+        {"offline, the user's revoke", false, false, true},
+        {"online, the user's revoke (sent already)", true, false, true},
+        {"online, a revoke received", true, true, true},
+        {"online, a card received that follows suit", true, true, false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        const unsigned seat = c.received ? 1 : 0;
+        std::unique_ptr<Table> t;
+        FakeConnection link;
+        AutoAnswer answers;
+        answers.SetChoice(NoNewGame());
+        std::unique_ptr<GameDriver> driver;
+        // A seed whose deal brings the seat to follow with a choice before it leads.
+        for (unsigned seed = 1; seed < 60; ++seed) {
+            t = std::make_unique<Table>(0);
+            if (c.online) {
+                (*t)->SetConnection(&link);
+                (*t)->SetPlayer(1, L"Remote", false);
+            }
+            driver = std::make_unique<GameDriver>(**t, TestWhist::PileList(), &answers);
+            if (!c.received)
+                driver->SetLocalPolicy(nullptr); // the user's card is the test's
+
+            (*t)->StartOnlineGame(seed, true);
+            if (driver->RunUntil([&](CardGame&) { return canRevoke(**t, seat) || (*t)->TURN == 1; }, 200) &&
+                canRevoke(**t, seat))
+                break;
+            t.reset();
+        }
+        REQUIRE(t);
+        TestWhist& g = **t;
+        Player& player = g.Seat(seat);
+        const std::uint32_t led = g.tracker.leadCard->suit;
+        Card* card = nullptr;
+        for (const HandEntry& entry : player.Entries()) {
+            if ((entry.card->suit == led) != c.revoke)
+                card = entry.card;
+        }
+        REQUIRE(card);
+        const std::size_t sent = link.Sent().size();
+        if (c.received) {
+            MoveRecord record{};
+            record.cardId = card->id;
+            record.faceUp = 1;
+            record.seat = 1;
+            record.kind = kMovePlay;
+            std::vector<std::uint8_t> bytes(sizeof(record));
+            std::memcpy(bytes.data(), &record, sizeof(record));
+            DispatchFrame(g, kMsgMove, bytes);
+        } else {
+            g.SubmitPlay(0, card, true);
+            CHECK(link.Sent().size() == sent + (c.online ? 1 : 0));
+        }
+        answers.Forget();
+        answers.TopUp();
+        g.Tick();
+        CHECK((player.FindCardById(card->id) == card) == c.revoke);
+        g.Tick();
+        const bool outOfStep = c.received && c.revoke;
+        CHECK((g.STATUS == kStateIdle) == outOfStep);
+        CHECK(answers.Texts().size() == (outOfStep ? 1u : 0u));
+        if (c.revoke && !outOfStep) {
+            CHECK(player.MoveCount() == 0);
+            CHECK(g.TURN == seat); // asked again
+        }
+    }
+}
+
+TEST_CASE("Twins with other sort settings hold every hand but the users' in one order")
+{
+    struct Case {
+        unsigned hostSort, guestSort;
+        unsigned seed;
+    };
+    const Case cases[] = {{2, 1, 909}, {1, 0, 910}};
+    for (const Case& c : cases) {
+        CAPTURE(c.seed);
+        Twin t(c.seed, c.hostSort, c.guestSort);
+        bool done = false;
+        for (int tick = 0; tick < kGameTicks && !done; ++tick) {
+            if (!t.Step())
+                break;
+            done = t.host->GAME == 3 && t.guest->GAME == 3;
+        }
+        REQUIRE_MESSAGE(done, t.Report());
+        CHECK(t.hostTrace == t.guestTrace);
+        // Each user's own hand in his own order.
+        for (auto [game, order] : {std::pair<TestWhist*, unsigned>{t.host.game.get(), c.hostSort},
+                                   std::pair<TestWhist*, unsigned>{t.guest.game.get(), c.guestSort}}) {
+            Player& local = game->Seat(game->POSITION);
+            std::vector<std::uint32_t> ids = CardIds(local);
+            local.Sort(order);
+            CHECK(CardIds(local) == ids);
+        }
+    }
 }
 
 namespace {
@@ -566,7 +682,6 @@ TEST_CASE("A game saved at a tick chosen by the seed ends as the uninterrupted g
         CHECK(Details(resumed) == before);
         CHECK(resumed.Seat(c.position).visible);
         CHECK(resumed.trumpHand->visible);
-        resumed.CollectTaken(resumedDriver.AllCards());
         resumed.handsStarted = 1; // its hand is checked as any other
         resumedDriver.CheckNow();
         CHECK_MESSAGE(resumedDriver.Problems().empty(), resumedDriver.Report());
@@ -605,16 +720,21 @@ TEST_CASE("The WHIST element: each seat's played card, what it led and trumps, a
     CHECK(text.find(L"</HAND>\r\n<FIRSTSUIT>") != std::wstring::npos);
     CHECK(text.find(L"<INDEX>3</INDEX>") != std::wstring::npos);
     CHECK(text.find(L"</CURRENT>\r\n<TRUMP>\r\n<HAND>") != std::wstring::npos);
+    // The cards of the closed trick, which the restore must find somewhere.
+    CHECK(text.find(L"</TRUMP>\r\n<TAKEN>\r\n<HAND>") != std::wstring::npos);
     REQUIRE(text.size() > 20);
-    CHECK(text.substr(text.size() - 20) == L"</TRUMP>\r\n</WHIST>\r\n");
+    CHECK(text.substr(text.size() - 20) == L"</TAKEN>\r\n</WHIST>\r\n");
 
     // Read back into a fresh game: the same table, hand for hand.
     Table fresh(0);
     LwXml reader;
     reader.LoadText(text.c_str(), text.size());
     REQUIRE(fresh->LoadXml(reader));
+    CHECK(fresh->IsReachable());
     fresh->SetPosition(fresh->POSITION);
     CHECK(Details(*fresh) == Details(*t));
+    CHECK(SortedIds(*fresh->taken) == SortedIds(*t->taken));
+    CHECK(fresh->taken->Count() == 4);
     CHECK(fresh->POSITION == 2);
     CHECK(fresh->Seat(3).ShowsTricks()); // the left seat of seat 2
 }
@@ -625,7 +745,9 @@ TEST_CASE("A damaged WHIST element fails the restore, is kept aside and leaves a
     AutoAnswer answers;
     GameDriver driver(*source, TestWhist::PileList(), &answers);
     source->StartOnlineGame(65, true);
-    REQUIRE(driver.RunUntil([&](CardGame&) { return source->tracker.playedCount == 2; }, kGameTicks));
+    // In the second trick: the first one's cards are taken.
+    REQUIRE(driver.RunUntil([&](CardGame&) { return source->tricksClosed == 1 && source->tracker.playedCount == 2; },
+                            kGameTicks));
     const std::wstring good = SavedText(*source);
     // A card of the seat to play next (it has none on the table yet), written
     // once more as its played card.
@@ -641,6 +763,13 @@ TEST_CASE("A damaged WHIST element fails the restore, is kept aside and leaves a
         const std::size_t at = text.find(from);
         REQUIRE(at != std::wstring::npos);
         return text.replace(at, from.size(), to);
+    };
+    // The first CARD element after `anchor` left out.
+    auto dropCard = [](std::wstring text, const std::wstring& anchor) {
+        const std::size_t from = text.find(L"<CARD>", text.find(anchor));
+        REQUIRE(from != std::wstring::npos);
+        const std::size_t to = text.find(L"</CARD>\r\n", from) + 9;
+        return text.erase(from, to - from);
     };
     const std::wstring nextIndex =
         next == 0 ? std::wstring(L"<INDEX/>") : L"<INDEX>" + std::to_wstring(next) + L"</INDEX>";
@@ -664,6 +793,13 @@ TEST_CASE("A damaged WHIST element fails the restore, is kept aside and leaves a
          false},
         {"two trump cards", replaceFirst(good, L"<TRUMP>\r\n<HAND>\r\n<CARDS>\r\n",
                                          L"<TRUMP>\r\n<HAND>\r\n<CARDS>\r\n" + dealtCard),
+         false},
+        // Every card of the deck in exactly one place.
+        {"a card left out of a seat's hand", dropCard(good, L"<PLAYERINDEX>2</PLAYERINDEX>"), false},
+        {"a taken card left out", dropCard(good, L"<TAKEN>"), false},
+        {"no taken cards", replaceFirst(good, L"<TAKEN>", L"<TAKEX>"), false},
+        {"a card in a seat's hand also taken",
+         replaceFirst(good, L"<TAKEN>\r\n<HAND>\r\n<CARDS>\r\n", L"<TAKEN>\r\n<HAND>\r\n<CARDS>\r\n" + dealtCard),
          false},
     };
     for (const Case& c : cases) {
