@@ -148,11 +148,12 @@ TEST_CASE("hostile module lists put nothing but signed, allowed modules of the l
         TempFolder program;
         std::wstring list = ModuleList(base);
         if (round == 0) {
-            // Thousands of entries, with huge and odd names.
+            // Thousands of entries, with huge and odd names (the whole list
+            // within the size the program reads).
             std::vector<Entry> many;
             for (int i = 0; i < 3000; ++i)
-                many.push_back({i % 3 ? L"Vantrel" + std::wstring(i % 7 * 40, L'x') + L".dl" : L"a:b.dll", L"1.1.0.0"});
-            many.push_back({std::wstring(300000, L'V'), L"1.1.0.0"});
+                many.push_back({i % 3 ? L"Vantrel" + std::wstring(i % 7 * 10, L'x') + L".dl" : L"a:b.dll", L"1.1.0.0"});
+            many.push_back({std::wstring(100000, L'V'), L"1.1.0.0"});
             many.push_back({L"VantrelGames1.dll", L"1.1.0.0"});
             list = ModuleList(many);
         } else if (round > 1) {
