@@ -31,7 +31,10 @@ name/value segments: /test/data/bytes/4096/seed/5.
                                     has been asked for (before or after)
     /test/release?key=K             200: ends the stalls of that key
     /echo/<path>                    200, the body is <path> percent-decoded
-Every other path is a file under the root (404 when there is none).
+Every other path is a file under the root (404 when there is none). A file
+with a sibling "<name>.slow" holding "PARTS PAUSE_MS" is sent in that many
+writes, that far apart (so that a test can act in the middle of a download);
+one with a sibling "<name>.stall" is never answered, like /test/stall.
 """
 import argparse
 import http.server
@@ -193,8 +196,29 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(page)
             return
+        if os.path.isfile(full + '.stall'):
+            self.close_connection = True
+            self.server.stopping.wait(STALL_LIMIT)
+            return
         with open(full, 'rb') as f:
-            self.send_plain(200, f.read())
+            data = f.read()
+        try:
+            with open(full + '.slow', encoding='ascii') as f:
+                parts, pause = (int(word) for word in f.read().split()[:2])
+        except (OSError, ValueError):
+            self.send_plain(200, data)
+            return
+        self.send_response(200)
+        self.send_header('Content-Type', 'application/octet-stream')
+        self.send_header('Content-Length', str(len(data)))
+        self.end_headers()
+        step = (len(data) + max(1, parts) - 1) // max(1, parts)
+        for i in range(0, len(data), max(1, step)):
+            if i:
+                self.wfile.flush()
+                if self.server.stopping.wait(max(0, pause) / 1000.0):
+                    return
+            self.wfile.write(data[i:i + step])
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
