@@ -20,8 +20,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace LwLibrary {
@@ -275,6 +277,11 @@ public:
     bool AskYesNoById(UINT textId);
     void ShowMessage(const wchar_t* text);
     void ShowMessageById(UINT textId);
+    // Where those boxes go instead of the screen: the handler gets the text
+    // and whether it is a Yes/No question, and answers it (true: Yes). For
+    // tests that play many games: a box costs a tenth of a second in Wine.
+    using MessageHandler = std::function<bool(const std::wstring& text, bool yesNo)>;
+    void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
     void PlayCardSound() const;
     void RefreshScoresWindow() const;
     void RefreshTricksWindow() const;
@@ -388,6 +395,7 @@ private:
     bool HoldsEveryCardOnce() const;
 
     TableFault fault_ = TableFault::None;
+    MessageHandler messageHandler_;
     // The host's last options block at a guest: in force from the next deal.
     std::vector<std::uint8_t> hostOptions_;
     bool awaitingHostOptions_ = false;
