@@ -36,6 +36,8 @@ public:
     virtual void ClickLobby(int x, int y) = 0;
     virtual void DrawButton(const DRAWITEMSTRUCT& item) = 0;
     virtual void SetLobbyTextColour(COLORREF colour) = 0;
+    // After every tick of the game: what waited for the game may go on.
+    virtual void OnTick() {}
 };
 
 using OnlinePlayMaker = std::function<std::unique_ptr<OnlinePlay>(VantrelApp& app)>;

@@ -167,6 +167,8 @@ void VantrelApp::Tick()
 {
     if (!game_->IsBusy())
         game_->Tick();
+    if (online_)
+        online_->OnTick();
     // The menus follow a game that starts or ends on its own (the end of the
     // last deal, a reset).
     if (onlineState_ == OnlineOffline && IsGameInProgress() != menusInProgress_)
@@ -289,7 +291,8 @@ LRESULT VantrelApp::OnSize()
 
 LRESULT VantrelApp::OnLButtonDown(LPARAM lParam)
 {
-    if (onlineState_ == OnlineInLobby) {
+    if (onlineState_ == OnlineInLobby || onlineState_ == OnlineSeated) {
+        // Seated, a click offers to leave the table.
         if (online_)
             online_->ClickLobby(static_cast<short>(LOWORD(lParam)),
                                 static_cast<short>(HIWORD(lParam)) - toolbar_.GetHeight());
@@ -517,6 +520,8 @@ void VantrelApp::UpdateMenus(bool enableEntryCommands)
     } else {
         for (WORD id : {1105, 1101, 1102, 1002, 1202, 1203})
             EnableCommand(id, true, true, false);
+        // A login is changed only offline.
+        EnableCommand(1200, true, false, false);
         EnableCommand(1205, true, true, true);
         EnableCommand(1204, true, true, true);
     }

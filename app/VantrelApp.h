@@ -137,6 +137,8 @@ public:
     std::uint32_t GetOwnPlayerId() const { return ownPlayerId_; }
     void SetOwnPlayerId(std::uint32_t id) { ownPlayerId_ = id; }
     int GetGameId() const { return gameId_; }
+    // Going online: the next offline game names new opponents.
+    void ClearOpponentsNamed() { opponentsNamed_ = false; }
 
 private:
     void AddToolbarButtons();

@@ -147,7 +147,7 @@ bool CardGame::ConfirmNewGame(bool skipPrompt)
         return false;
     }
     if (!skipPrompt) {
-        const std::wstring question = std::wstring(app.GetResString(kTextStartQuestion)) + app.GetDisplayName() + L"?";
+        const std::wstring question = std::wstring(app.GetResString(kTextStartQuestion)) + GetDisplayName() + L"?";
         if (!AskYesNo(question.c_str()))
             return false;
     }
@@ -943,7 +943,8 @@ bool CardGame::AskYesNo(const wchar_t* text)
     BusyGuard guard(busy);
     if (messageHandler_)
         return messageHandler_(text ? text : L"", true);
-    return app.AskYesNo(app.GetDisplayName().c_str(), text ? text : L"");
+    // The game's own name: its string table may spell it otherwise.
+    return app.AskYesNo(GetDisplayName(), text ? text : L"");
 }
 
 bool CardGame::AskYesNoById(UINT textId)
@@ -958,7 +959,7 @@ void CardGame::ShowMessage(const wchar_t* text)
         messageHandler_(text ? text : L"", false);
         return;
     }
-    app.ShowInfo(app.GetDisplayName().c_str(), text ? text : L"");
+    app.ShowInfo(GetDisplayName(), text ? text : L"");
 }
 
 void CardGame::ShowMessageById(UINT textId)

@@ -309,6 +309,11 @@ void LwApp::ShowWarningById(UINT textId, UINT captionId) const
     MessageBoxW(impl_->mainWindow, GetResString(textId), GetResString(captionId), MB_OK | MB_ICONEXCLAMATION);
 }
 
+void LwApp::ShowWarning(const wchar_t* caption, const wchar_t* text, HWND owner) const
+{
+    MessageBoxW(owner ? owner : impl_->mainWindow, text, caption, MB_OK | MB_ICONEXCLAMATION);
+}
+
 void LwApp::ShowInfoById(UINT textId, UINT captionId) const
 {
     ShowInfo(GetResString(captionId), GetResString(textId));

@@ -39,6 +39,9 @@ public:
     void ShowInfo(const wchar_t* caption, const wchar_t* text) const;
     void ShowWarningById(UINT textId, UINT captionId) const;
     void ShowInfoById(UINT textId, UINT captionId) const;
+    // A warning owned by `owner` (a dialog that must wait for it), else by
+    // the main window.
+    void ShowWarning(const wchar_t* caption, const wchar_t* text, HWND owner = nullptr) const;
 
     // Dialogs from the resource module, owned by the main window.
     bool RunModalDialog(UINT templateId, DLGPROC procedure, LPARAM parameter) const;

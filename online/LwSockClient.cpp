@@ -305,6 +305,11 @@ bool LwSockClient::IsBroken() const
     return data->cutter.Broken();
 }
 
+std::size_t LwSockClient::BufferedBytes() const
+{
+    return data->cutter.Buffered();
+}
+
 std::uint32_t LwSockClient::LastError() const
 {
     return data->lastError;

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 // Own error codes, used when Winsock reports none of its own.
@@ -74,6 +75,8 @@ public:
 
     bool IsConnected() const;
     bool IsBroken() const;
+    // Bytes received and not yet cut into frames.
+    std::size_t BufferedBytes() const;
     std::uint32_t LastError() const;
     void SetFrameMarker(std::uint32_t marker);
     // The address Resolve filled: IPv4 in network order, the port word as stored.

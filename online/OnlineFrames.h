@@ -2,18 +2,18 @@
 // The games' frames (types 10, 11 and 13) go out through CardGame::SendFrame.
 #pragma once
 
-#include "online/LwSockClient.h"
+#include "framework/GameConnection.h"
 
 #include <cstdint>
 
 // A frame without payload: the table list request (3), quit online (4).
-bool SendEmptyFrame(LwSockClient& client, std::uint16_t type);
+bool SendEmptyFrame(GameConnection& link, std::uint16_t type);
 // Types 5 and 7.
-bool SendSeatFrame(LwSockClient& client, std::uint16_t type, const wchar_t* name, unsigned table, unsigned seat,
+bool SendSeatFrame(GameConnection& link, std::uint16_t type, const wchar_t* name, unsigned table, unsigned seat,
                    bool computer);
 // Type 8. The password crosses the connection in plain text, as the server
 // must read it; the record is wiped from the send buffer once sent.
-bool SendLoginFrame(LwSockClient& client, const wchar_t* login, const wchar_t* password,
+bool SendLoginFrame(GameConnection& link, const wchar_t* login, const wchar_t* password,
                     const wchar_t* newLogin = nullptr, const wchar_t* newPassword = nullptr);
 // Type 9: "name: message".
-bool SendChatFrame(LwSockClient& client, const wchar_t* name, const wchar_t* message);
+bool SendChatFrame(GameConnection& link, const wchar_t* name, const wchar_t* message);

@@ -1,7 +1,11 @@
 #include "program/GameTable.h"
 
+#include "games/table/Comet.h"
 #include "games/table/War.h"
+#include "games/table/Zetema.h"
 #include "games/trick/Whist.h"
+#include "smartcard/SCBlackJack.h"
+#include "smartcard/SCPoker.h"
 
 // Each game joins this table when it is built, in the order of the class
 // names: Arlington, Bezique, Canasta, Comet, Durok, Euchre, Exacta, Fantan,
@@ -11,7 +15,11 @@
 std::vector<GameEntry> VantrelGameTable()
 {
     return {
+        GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
+        GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
+        GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},
         GameEntry{&War::GetName, &War::GetIndex, &War::Create},
         GameEntry{&Whist::GetName, &Whist::GetIndex, &Whist::Create},
+        GameEntry{&Zetema::GetName, &Zetema::GetIndex, &Zetema::Create},
     };
 }

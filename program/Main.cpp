@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "online/VantrelOnline.h"
 #include "program/GameTable.h"
 
 #include <new>
@@ -8,6 +9,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     try {
         VantrelStartup startup;
         startup.games = VantrelGameTable();
+        startup.online = MakeVantrelOnline;
         return RunVantrel(instance, startup);
     } catch (const std::bad_alloc&) {
         return 1;

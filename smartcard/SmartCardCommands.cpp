@@ -211,8 +211,9 @@ bool AddCardFromCardCode(CardGame& game, BaseHand& hand, std::uint8_t code)
     Card* card = deck->FindCard(suit, rank);
     if (!card)
         return false;
-    // The deck keeps every card in its list; a hand that already shows this
-    // one would otherwise hold one Card object twice on the table.
+    // The deck's store keeps every card; a card shown leaves its undealt
+    // cards as a dealt one does, so that it lies in one place only. A hand
+    // that already shows it would otherwise hold one Card object twice.
     if (Holds(hand, card))
         return false;
     for (unsigned seat = 0; seat < game.GetPlayerCount(); ++seat) {
@@ -220,6 +221,7 @@ bool AddCardFromCardCode(CardGame& game, BaseHand& hand, std::uint8_t code)
         if (player && Holds(*player, card))
             return false;
     }
+    deck->RemoveCard(card);
     hand.AddCard(card);
     return true;
 }

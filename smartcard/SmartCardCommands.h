@@ -106,7 +106,8 @@ CardReply DoubleUpPick(LwLibrary::LwSmartCard& reader, std::uint8_t position);
 // only the repaint.
 void ReadSmartCardCredit(CardGame& game, LwLibrary::LwSmartCard* reader);
 
-// Appends the card the code names, as the game's deck holds it, to the hand.
-// False, and nothing changed, for a code that names no card, a card the deck
-// does not hold, or a card already shown in the hand or in a seat's hand.
+// Moves the card the code names from the game's deck (its undealt cards) to
+// the end of the hand. False, and nothing changed, for a code that names no
+// card, a card the deck does not hold, or a card already shown in the hand
+// or in a seat's hand.
 bool AddCardFromCardCode(CardGame& game, BaseHand& hand, std::uint8_t code);

@@ -409,7 +409,8 @@ TEST_CASE("A saved file cut short: the user is told, the table is reset, the fil
         fresh->RestoreGame();
         REQUIRE(answers.AskedDialogs().size() == 1);
         CHECK(answers.AskedDialogs()[0].text == kRestoreFailed);
-        CHECK(answers.AskedDialogs()[0].caption == fresh->App().GetDisplayName());
+        // The game's own name, as every box of the game carries it.
+        CHECK(answers.AskedDialogs()[0].caption == std::wstring(fresh->GetDisplayName()));
         CHECK(fresh->STATUS == kStateIdle);
         CHECK_FALSE(fresh->restored);
         CHECK_FALSE(fresh->IsBusy());

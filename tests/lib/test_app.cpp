@@ -209,7 +209,7 @@ TEST_CASE("String-table texts")
     CHECK(std::wstring(app.GetResString(40224)) == L"Dec ");
     CHECK(std::wstring(app.GetResString(2005)) ==
           L"New versions are available. Please restart Vantrel to load the new games.");
-    for (UINT absent : {2004u, 20113u, 65000u, 0u, 65535u, 65536u + 20101u}) {
+    for (UINT absent : {2015u, 20113u, 65000u, 0u, 65535u, 65536u + 20101u}) {
         CAPTURE(absent);
         const wchar_t* text = app.GetResString(absent);
         REQUIRE(text != nullptr);

@@ -266,15 +266,16 @@ TEST_CASE("Damaged text never crashes or hangs the reader")
     writer.BeginElement(L"CARDGAME");
     writer.WriteText(L"NAME", L"Tom & <Jerry>");
     writer.WriteIntList(L"SCORES", {10, -20, 30});
-    writer.BeginElement(L"HAND");
-    writer.WriteInt(L"CARD", 42);
+    // Containers' names start with C, as ReadBack expects.
+    writer.BeginElement(L"CHAND");
+    writer.WriteInt(L"ID", 42);
     writer.EndElement();
     writer.EndElement();
     const std::wstring good = writer.GetOutputText();
     LwXml whole;
     whole.LoadText(good.data(), good.size());
     const std::vector<Event> all = ReadBack(whole);
-    REQUIRE(all.size() >= 4);
+    REQUIRE(all.size() == 7);
 
     // A text cut anywhere gives what stands before the cut, in order, and
     // nothing the reader did not find there: never a unit past the end it

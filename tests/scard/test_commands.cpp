@@ -136,9 +136,11 @@ TEST_CASE("A card code adds the deck's own card once a round")
 
     REQUIRE(AddCardFromCardCode(game, mine, 0x11));
     Card* ace = mine.CardAt(0);
-    CHECK(ace == deck.FindCard(kSuitClubs, 14));
-    // The deck keeps it: it is the store, the hands only show.
-    CHECK(deck.Count() == deckCards);
+    CHECK(ace->suit == kSuitClubs);
+    CHECK(ace->rank == 14);
+    // It leaves the deck's undealt cards, as a dealt card does: one place only.
+    CHECK(deck.Count() == deckCards - 1);
+    CHECK(deck.FindCard(kSuitClubs, 14) == nullptr);
 
     SUBCASE("a code naming a card already on the table is refused")
     {
@@ -147,6 +149,8 @@ TEST_CASE("A card code adds the deck's own card once a round")
         CHECK(dealer.Count() == 0);
         CHECK(mine.Count() == 1);
         mine.Clear();
+        CHECK_FALSE(AddCardFromCardCode(game, dealer, 0x11)); // nowhere now
+        deck.AddCard(ace);                                     // back in the deck
         CHECK(AddCardFromCardCode(game, dealer, 0x11));
     }
     SUBCASE("a hand that is no seat is looked at too")

@@ -65,10 +65,11 @@ TEST_CASE("First start without an options file: the first game of the table, and
         CHECK(f.program.ToolbarCommands() == kDefaultToolbar);
         for (int command : {1105, 1100, 1300, 1302})
             CHECK(f.program.ToolbarButtonEnabled(command));
-        // A game to start and explain, none in progress to save; nothing online.
-        for (int command : {1101, 1103})
+        // A game to start and explain, none in progress to save; online
+        // play to join, but no table to chat at or leave.
+        for (int command : {1101, 1103, 1202})
             CHECK(f.program.ToolbarButtonEnabled(command));
-        for (int command : {1002, 1202, 1204, 1205})
+        for (int command : {1002, 1204, 1205})
             CHECK_FALSE(f.program.ToolbarButtonEnabled(command));
     }
     SUBCASE("the table is painted in the default background colour")
@@ -126,7 +127,7 @@ TEST_CASE("A planted options file: colours, toolbar and window placement are tak
         // No game of index 3 is built: the first game of the table is chosen.
         CHECK(f.program.Title().rfind(L"Vantrel - ", 0) == 0);
         CHECK(f.program.ToolbarCommands() == std::vector<int>{1101, 0, 1300, 1203});
-        CHECK_FALSE(f.program.ToolbarButtonEnabled(1203)); // online commands stay off
+        CHECK(f.program.ToolbarButtonEnabled(1203)); // offline, a login can be entered
         RECT client;
         GetClientRect(f.program.Window(), &client);
         PumpUntil([&] { return f.program.ClientPixel(client.right / 2, client.bottom / 2) == RGB(0, 100, 0); });

@@ -1,5 +1,7 @@
 #include "support/GuiHarness.h"
 
+#include <cwchar>
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -319,8 +321,11 @@ std::vector<std::wstring> ListBoxItems(HWND list)
     std::vector<std::wstring> items;
     const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
-        wchar_t text[256] = {};
-        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        // As long as the item is: a chat line is over a thousand units.
+        const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::wstring text(length > 0 ? static_cast<std::size_t>(length) + 1 : 1, L'\0');
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&text[0]));
+        text.resize(std::wcslen(text.c_str()));
         items.push_back(text);
     }
     return items;
