@@ -1,16 +1,18 @@
 #!/bin/sh
 # Makes a quiet 32-bit Wine prefix for tests, once: no Mono or Gecko
-# prompts, no window-manager waits on close, no crash dialog. It also keeps
+# prompts, no window-manager waits on close, no crash dialog, and no start of
+# the program that checks for updates or fetches the daily hint. It also keeps
 # a snapshot of the registry and the users' folders as they are before any
 # test ran (.vantrel-clean), from which wine-sandbox.sh makes sandboxes.
 set -u
 prefix=$1
 ready="$prefix/.vantrel-ready"
-[ -f "$ready" ] && [ -d "$prefix/.vantrel-clean" ] && exit 0
+made() { [ -f "$ready" ] && [ -f "$prefix/.vantrel-offline" ] && [ -d "$prefix/.vantrel-clean" ]; }
+made && exit 0
 mkdir -p "$(dirname "$prefix")"
 (
     flock 9
-    [ -f "$ready" ] && [ -d "$prefix/.vantrel-clean" ] && exit 0
+    made && exit 0
     export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
     # A prefix made before the snapshot existed holds what tests wrote: anew.
@@ -25,7 +27,15 @@ mkdir -p "$(dirname "$prefix")"
     for f in /usr/share/wine/fonts/marlett.ttf; do
         [ -f "$f" ] && ln -sf "$f" "$prefix/drive_c/windows/Fonts/"
     done
+    # The program's web addresses are placeholders: its automatic update
+    # check is never due ("Never", 1 January 9999) and the hint is off.
+    # The web tests set values of their own in their prefix.
+    key='HKCU\Software\Brindlemoor\Vantrel'
+    for value in AutoUpdate_Freq=20710 AutoUpdate_Date=16852751 HintShow=0; do
+        wine reg add "$key" /v "${value%%=*}" /t REG_SZ /d "${value#*=}" /f >/dev/null 2>&1 </dev/null
+    done
     wineserver -w
+    touch "$prefix/.vantrel-offline"
     clean="$prefix/.vantrel-clean"
     mkdir -p "$clean/drive_c"
     for entry in "$prefix"/*.reg "$prefix/.update-timestamp" "$prefix/dosdevices"; do

@@ -940,6 +940,8 @@ bool CardGame::IsRemotePersonSeat(unsigned seat) const
 bool CardGame::AskYesNo(const wchar_t* text)
 {
     BusyGuard guard(busy);
+    if (messageHandler_)
+        return messageHandler_(text ? text : L"", true);
     // The game's own name: its string table may spell it otherwise.
     return app.AskYesNo(GetDisplayName(), text ? text : L"");
 }
@@ -952,6 +954,10 @@ bool CardGame::AskYesNoById(UINT textId)
 void CardGame::ShowMessage(const wchar_t* text)
 {
     BusyGuard guard(busy);
+    if (messageHandler_) {
+        messageHandler_(text ? text : L"", false);
+        return;
+    }
     app.ShowInfo(GetDisplayName(), text ? text : L"");
 }
 

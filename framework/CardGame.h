@@ -20,8 +20,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace LwLibrary {
@@ -60,6 +62,8 @@ constexpr std::uint32_t kInProgressMask = 0x1E77;
 constexpr unsigned kComputerDelayTicks = 10;
 constexpr unsigned kTrickPauseTicks = 20;
 constexpr unsigned kHandPauseTicks = 50;
+// No step of the framework's games waits longer.
+constexpr unsigned kLongestPauseTicks = kHandPauseTicks;
 
 // Sets a game's busy flag for a scope unless it is set already, and then
 // clears it on leaving (an exception included). Nested guards leave the
@@ -220,9 +224,28 @@ public:
     // the deck and the seats.
     virtual void CardPlaces(std::vector<const BaseHand*>& places) const;
     // A restored game the rules can reach; RestoreGame refuses any other.
-    // Default: every card of the deck lies in exactly one of CardPlaces.
+    // Default, what the framework's own rules reach: every card of the deck
+    // in exactly one of CardPlaces, with a face IsReachableFace allows; a
+    // game in progress, its delay, deal number and seats' tricks in range,
+    // the dealer's mark on the dealer alone; at an offline table (every
+    // restore is one) the local seat a person and every other a computer;
+    // partners of equal score; each seat's queue as IsReachableQueue says.
     // Games add their own rules and call the base.
     virtual bool IsReachable() const;
+    // The rank and suit the rules may give this card now. Default: its
+    // printed ones. A game that makes cards rank or count otherwise
+    // (bowers, jokers standing for a card) says which faces it gives.
+    virtual bool IsReachableFace(const Card& card) const;
+    // How many records at the front of the seat's queue the game has
+    // applied and keeps until the trick or phase ends (a trick game's card
+    // on the table). Default: none.
+    virtual std::size_t KeptRecords(unsigned seat) const;
+    // The seat's queue as a restored game may hold it: the kept records and
+    // at most one more, made by the seat to act and applied at the next
+    // tick (a bid while bidding, else a legal play of a card it holds),
+    // every record naming the seat. A game whose seats queue otherwise
+    // (several records, any time) says what it allows.
+    virtual bool IsReachableQueue(unsigned seat) const;
 
     // ---- Loop helpers.
     // Every active seat has at least one queued move.
@@ -254,6 +277,11 @@ public:
     bool AskYesNoById(UINT textId);
     void ShowMessage(const wchar_t* text);
     void ShowMessageById(UINT textId);
+    // Where those boxes go instead of the screen: the handler gets the text
+    // and whether it is a Yes/No question, and answers it (true: Yes). For
+    // tests that play many games: a box costs a tenth of a second in Wine.
+    using MessageHandler = std::function<bool(const std::wstring& text, bool yesNo)>;
+    void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
     void PlayCardSound() const;
     void RefreshScoresWindow() const;
     void RefreshTricksWindow() const;
@@ -367,6 +395,7 @@ private:
     bool HoldsEveryCardOnce() const;
 
     TableFault fault_ = TableFault::None;
+    MessageHandler messageHandler_;
     // The host's last options block at a guest: in force from the next deal.
     std::vector<std::uint8_t> hostOptions_;
     bool awaitingHostOptions_ = false;

@@ -5,6 +5,7 @@
 #include "framework/Card.h"
 #include "framework/Deck.h"
 #include "framework/GameTexts.h"
+#include "framework/MoveRecord.h"
 #include "framework/Player.h"
 #include "lib/LwFile.h"
 #include "lib/LwHelpers.h"
@@ -12,7 +13,9 @@
 
 #include "VantrelKeys.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
@@ -180,7 +183,72 @@ void CardGame::RestoreGame()
 
 bool CardGame::IsReachable() const
 {
-    return HoldsEveryCardOnce();
+    // Saving is offered only while a game is in progress.
+    if (!IsGameInProgress() || DELAY > kLongestPauseTicks)
+        return false;
+    // The deal number runs from 1; the end of the last deal sets it to 0.
+    if (dealsPerGame != 0 && (GAME > dealsPerGame || (GAME == 0 && STATUS != kStateGameOver)))
+        return false;
+    if (!HoldsEveryCardOnce())
+        return false;
+    for (std::size_t i = 0; i < deck->StoredCount(); ++i) {
+        const Card& card = *deck->StoredCard(i);
+        if (card.rank > kRankAceHigh || card.suit > kSuitNone || !IsReachableFace(card))
+            return false;
+    }
+    for (unsigned seat = 0; seat < seatCount; ++seat) {
+        const Player* player = GetSeat(seat);
+        if (!player)
+            return false;
+        // Nobody takes more tricks than a deal gives cards.
+        if (player->tricks > cardsPerDeal || player->IsDealer() != (seat == DEALER))
+            return false;
+        // A saved game is resumed offline: the user at his seat, the
+        // computer at every other (a person there would never move).
+        if (!connection && player->isComputer != (seat != POSITION))
+            return false;
+        // Partners score together.
+        if (partnerships && seatCount == 4 && player->score != GetSeat((seat + 2) % seatCount)->score)
+            return false;
+        if (!IsReachableQueue(seat))
+            return false;
+    }
+    return true;
+}
+
+bool CardGame::IsReachableFace(const Card& card) const
+{
+    return card.rank == card.baseRank && card.suit == card.baseSuit;
+}
+
+std::size_t CardGame::KeptRecords(unsigned) const
+{
+    return 0;
+}
+
+bool CardGame::IsReachableQueue(unsigned seat) const
+{
+    const Player* player = GetSeat(seat);
+    if (!player)
+        return false;
+    const std::size_t count = player->MoveCount();
+    const std::size_t kept = KeptRecords(seat);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (MoveRecordSeat(player->MoveAt(i)) != seat)
+            return false;
+    }
+    if (count == kept)
+        return true;
+    // One record beyond the kept ones: the seat to act has just made it.
+    const bool acting = STATUS == kStateBidding || STATUS == kStatePlaying;
+    if (count != kept + 1 || seat != TURN || !acting)
+        return false;
+    MoveRecord record;
+    std::memcpy(&record, player->MoveAt(kept), sizeof(record));
+    if (STATUS == kStateBidding)
+        return record.kind == kMoveBid;
+    const Card* card = record.kind == kMovePlay ? player->FindCardById(record.cardId) : nullptr;
+    return card && IsLegalPlay(seat, *card);
 }
 
 bool CardGame::HoldsEveryCardOnce() const
@@ -221,6 +289,8 @@ bool CardGame::LoadXml(LwXml& reader)
     unsigned current = 0;
     bool inPlayers = false;
     bool haveDeck = false;
+    // Every seat's PLAYER, or a misspelt PLAYERS would leave empty hands.
+    std::vector<bool> seatRead(seatCount, false);
     std::size_t deckSize = 0;
     while (wchar_t* name = reader.NextElement()) {
         const bool end = reader.IsEndTag();
@@ -229,7 +299,7 @@ bool CardGame::LoadXml(LwXml& reader)
                 continue;
             const std::uint64_t dealt = static_cast<std::uint64_t>(dealCount) * seatCount;
             if (!haveDeck || dealer > lastSeat || turn > lastSeat || position > lastSeat || dealt > deckSize ||
-                !IsKnownState(status))
+                !IsKnownState(status) || std::find(seatRead.begin(), seatRead.end(), false) != seatRead.end())
                 return false;
             std::set<const Card*> seen;
             if (!EachCardOnce(*deck, seen))
@@ -261,8 +331,8 @@ bool CardGame::LoadXml(LwXml& reader)
             // file says where each one is and how it lies.
             deck->Clear();
             deckSize = deck->Count();
-            while (deck->RemoveCard(nullptr)) {
-            }
+            // Emptied at once: card by card would place its window 52 times.
+            deck->BaseHand::Clear();
             if (!deck->LoadXml(reader, *deck))
                 return false;
             haveDeck = true;
@@ -276,6 +346,7 @@ bool CardGame::LoadXml(LwXml& reader)
                 player->Clear();
                 if (!player->LoadXml(reader, *deck))
                     return false;
+                seatRead[current] = true;
             }
         } else if (StrEqualsIgnoreCase(name, L"PLAYTRACKER")) {
             if (!tracker.LoadXml(reader, *deck))

@@ -6,6 +6,7 @@
 #include "online/ComputerSeats.h"
 #include "online/OnlineFrames.h"
 #include "online/Protocol.h"
+#include "online/Updater.h"
 
 #include <cstring>
 #include <utility>
@@ -160,9 +161,9 @@ void VantrelOnline::PostNotify() const
 
 // ---- OnlinePlay
 
-bool VantrelOnline::CheckForUpdates(bool, bool)
+bool VantrelOnline::CheckForUpdates(bool manual, bool atStart)
 {
-    return false;
+    return VantrelUpdate::Updater(app_.GetApp()).CheckForUpdates(manual, atStart);
 }
 
 void VantrelOnline::SetLogin(const std::wstring& login, const std::wstring& password)
@@ -175,7 +176,10 @@ bool VantrelOnline::HasLogin() const
     return login_.HasLogin();
 }
 
-void VantrelOnline::ShowDailyHint() {}
+void VantrelOnline::ShowDailyHint()
+{
+    hint_.Start();
+}
 
 void VantrelOnline::NewConnection()
 {

@@ -14,6 +14,7 @@
 #include "app/VantrelApp.h"
 #include "framework/GameConnection.h"
 #include "online/ChatDialog.h"
+#include "online/DailyHint.h"
 #include "online/LoginDialog.h"
 #include "online/OnlineLobby.h"
 #include "online/ServerLink.h"
@@ -142,6 +143,7 @@ private:
     bool gameSendFailed_ = false;
     bool readDeferred_ = false; // bytes left in the socket while frames wait
     bool changePending_ = false;
+    VantrelHint::DailyHint hint_{app_.GetApp()};
 };
 
 std::unique_ptr<OnlinePlay> MakeVantrelOnline(VantrelApp& app);

@@ -595,7 +595,13 @@ bool War::IsReachable() const
     // Saving is offered only while a game is being played or is just over.
     if (STATUS != kStatePlaying && STATUS != kStateGameOver)
         return false;
-    if (POSITION >= seatCount || TURN >= seatCount || deck->Count() != 0 || !CardGame::IsReachable())
+    if (cardsPerDeal != kCardsPerSeat || deck->Count() != 0 || !CardGame::IsReachable())
+        return false;
+    // The tick looks at the opponent's seat, or at the user's while his
+    // records wait to be applied: on his seat with nothing queued it would
+    // wait for ever. (The seats are placed, and `opponent` set, only once
+    // the restore is taken.)
+    if (TURN != (POSITION + 1) % seatCount && !(TURN == POSITION && seats[POSITION]->MoveCount() > 0))
         return false;
 
     // Stacks and won cards face down.
@@ -603,31 +609,99 @@ bool War::IsReachable() const
         return std::none_of(hand.Entries().begin(), hand.Entries().end(),
                             [](const HandEntry& entry) { return entry.card->isUp; });
     };
+    const std::uint32_t group = warCards + 1; // the cards a war asks of each seat
+    // Per seat: whether its stack still gives cards (a full game refills it
+    // from the won cards), and the wars of this battle its pile shows.
+    std::vector<bool> playing(seatCount, false);
+    std::vector<std::size_t> wars(seatCount, 0);
     for (unsigned seat = 0; seat < seatCount; ++seat) {
-        if (!faceDown(*seats[seat]) || !faceDown(*discards[seat]))
+        const Player& hand = *seats[seat];
+        const Hand& pile = *current[seat];
+        const std::uint32_t owed = needCards[seat];
+        if (!faceDown(hand) || !faceDown(*discards[seat]) || owed > group)
+            return false;
+        // Ten points a won card in a round; a full game keeps no score.
+        if (hand.score != (fullGame ? 0 : kPointsPerCard * static_cast<std::int32_t>(discards[seat]->Count())))
+            return false;
+        playing[seat] = hand.Count() > 0 || (fullGame && discards[seat]->Count() > 0);
+        // A full game ends the moment a seat has no cards left to give.
+        if (fullGame && !playing[seat])
+            return false;
+        // An empty stack owes nothing more: its last card stood for it.
+        if (owed > 0 && !playing[seat])
+            return false;
+        // A seat that owes nothing has put down its fighting card.
+        if (owed == 0 && pile.Count() == 0)
+            return false;
+        // The pile of a battle: its first card, then per war the conceded
+        // cards face down and one more face up; a stack that ran out ends
+        // it with its last card, face up.
+        const std::size_t laid = pile.Count() + owed;
+        if (playing[seat] && (laid - 1) % group != 0)
+            return false;
+        wars[seat] = (laid - 1) / group;
+        for (std::size_t i = 0; i < pile.Count(); ++i) {
+            const bool last = i + 1 == pile.Count() && !playing[seat];
+            if (pile.CardAt(i)->isUp != (last || i % group == 0))
+                return false;
+        }
+    }
+    // Both seats fight the same wars, each started by equal cards.
+    const std::size_t shared = std::min(wars[0], wars[1]);
+    for (unsigned seat = 0; seat < seatCount; ++seat) {
+        if (playing[seat] && wars[seat] != std::max(wars[0], wars[1]))
             return false;
     }
+    for (std::size_t war = 0; war < shared; ++war) {
+        const std::size_t at = war * group;
+        if (at >= current[0]->Count() || at >= current[1]->Count() ||
+            current[0]->CardAt(at)->rank != current[1]->CardAt(at)->rank)
+            return false;
+    }
+    // In a round both stacks give a card for every card of the other.
+    if (!fullGame && seats[0]->Count() + current[0]->Count() != seats[1]->Count() + current[1]->Count())
+        return false;
 
-    for (unsigned seat = 0; seat < seatCount; ++seat) {
-        if (needCards[seat] > warCards + 1)
-            return false;
-        // An empty hand still owes cards only while its won cards wait to
-        // become the new hand.
-        if (needCards[seat] > 0 && seats[seat]->Count() == 0 && !(fullGame && discards[seat]->Count() > 0))
-            return false;
-    }
     const bool settled = std::all_of(needCards.begin(), needCards.end(), [](std::uint32_t n) { return n == 0; });
     if (settled && STATUS == kStatePlaying) {
-        const Card* a = current[0]->TopCard();
-        const Card* b = current[1]->TopCard();
-        if (!a || !b)
-            return false;
         // Equal cards would have started a war, or ended the round.
-        if (a->rank == b->rank)
+        if (current[0]->TopCard()->rank == current[1]->TopCard()->rank)
             return false;
     }
-    // A full game ends without the game-over step.
-    if (STATUS == kStateGameOver && (fullGame || seats[0]->Count() > 0 || seats[1]->Count() > 0))
-        return false;
+    // A full game ends without the game-over step; a round ends with both
+    // stacks used up and the last battle taken or tied.
+    if (STATUS == kStateGameOver) {
+        if (fullGame || seats[0]->Count() > 0 || seats[1]->Count() > 0)
+            return false;
+        const Card* a = current[0]->TopCard();
+        const Card* b = current[1]->TopCard();
+        if ((a || b) && !(a && b && a->rank == b->rank))
+            return false;
+    }
     return true;
+}
+
+bool War::IsReachableQueue(unsigned seat) const
+{
+    const Player& player = *seats[seat];
+    const unsigned other = (seat + 1) % seatCount;
+    std::size_t plays = 0;
+    for (std::size_t i = 0; i < player.MoveCount(); ++i) {
+        const MoveRecord record = ReadRecord(player.MoveAt(i));
+        if (record.kind != kMovePlay || record.seat != seat)
+            return false;
+        if (record.cardId == 0) {
+            // A take is asked for alone, and only of a battle won.
+            if (player.MoveCount() != 1 || needCards[seat] != 0 || needCards[other] != 0 || !Outranks(seat, other))
+                return false;
+            continue;
+        }
+        // The cards owed, named from the top of the stack down.
+        if (plays >= needCards[seat] || plays >= player.Count() ||
+            player.CardAt(player.Count() - 1 - plays)->id != record.cardId)
+            return false;
+        ++plays;
+    }
+    // The computer player queues one move at a time.
+    return !player.isComputer || player.MoveCount() <= 1;
 }

@@ -105,6 +105,9 @@ public:
     // Every card once, stacks and won cards face down, what is owed
     // possible, and a state a game can be saved in.
     bool IsReachable() const override;
+    // What the clicks and the computer player queue: the next cards the
+    // seat owes, from the top of its stack, or one take of a won battle.
+    bool IsReachableQueue(unsigned seat) const override;
 
     // The click callback of the local seat's current pile.
     static void TakeCardsClickCallback(void* game, BaseHand* hand, Card* card);

@@ -2,12 +2,14 @@
 
 #include "framework/Card.h"
 #include "framework/Deck.h"
+#include "framework/MoveRecord.h"
 #include "framework/Player.h"
 #include "framework/TextWindow.h"
 #include "lib/LwHelpers.h"
 #include "lib/LwXml.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -260,13 +262,158 @@ bool Whist::LoadXml(LwXml& reader)
 
 bool Whist::IsReachable() const
 {
-    if (trumpHand->Count() > 1)
+    // A trick being played or on view, the end of a deal or of the game,
+    // each waiting no longer than its own pause.
+    unsigned longestDelay = 0;
+    switch (STATUS) {
+    case kStatePlaying:
+        longestDelay = kComputerDelayTicks;
+        break;
+    case kStateTrickComplete:
+        longestDelay = kTrickPauseTicks;
+        break;
+    case kStateHandOver:
+        longestDelay = kHandPauseTicks;
+        break;
+    case kStateGameOver:
+        break;
+    default:
         return false;
-    for (const auto& hand : tableHands) {
-        if (hand->Count() > 1)
+    }
+    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || deck->Count() != 0 || trumpHand->Count() != 1 ||
+        !TrickGame::IsReachable())
+        return false;
+    const bool dealOver = STATUS == kStateHandOver || STATUS == kStateGameOver;
+    if ((STATUS == kStateGameOver) != (GAME == 0))
+        return false;
+
+    // Four cards a closed trick, one point a trick above six.
+    const std::size_t closed = taken->Count() / kSeats;
+    const unsigned us = POSITION;
+    const unsigned them = (POSITION + 1) % kSeats;
+    if (taken->Count() % kSeats != 0 || closed > kCardsPerDeal || (dealOver && closed != kCardsPerDeal) ||
+        seats[us]->tricks + seats[them]->tricks != closed || seats[(us + 2) % kSeats]->tricks != 0 ||
+        seats[(them + 2) % kSeats]->tricks != 0)
+        return false;
+    auto points = [this](unsigned seat) {
+        const std::int32_t tricks = static_cast<std::int32_t>(seats[seat]->tricks);
+        return tricks > static_cast<std::int32_t>(kBook) ? tricks - static_cast<std::int32_t>(kBook) : 0;
+    };
+    // Each deal before this one gave one side 1 to 7 points.
+    const std::int64_t before =
+        static_cast<std::int64_t>(seats[us]->score) - points(us) + seats[them]->score - points(them);
+    const std::int64_t deals = STATUS == kStateGameOver ? kDealsPerGame - 1 : GAME - 1;
+    if (seats[us]->score < points(us) || seats[them]->score < points(them) || before < deals || before > 7 * deals)
+        return false;
+
+    // The trick on the table: one card a seat, from the leader round to
+    // the seat to play; the trick memory holds the same cards in order.
+    std::size_t onTable = 0;
+    for (unsigned seat = 0; seat < kSeats; ++seat) {
+        const std::size_t here = tableHands[seat]->Count();
+        if (here > 1 || seats[seat]->Count() + here + closed != kCardsPerDeal)
+            return false;
+        onTable += here;
+        if (seats[seat]->bid != 0 || !seats[seat]->GetBidText().empty())
+            return false; // Whist has no bidding
+        if (firstSuit[seat] > kSuitNone || (haveTrump[seat] != 0 && haveTrump[seat] != 1))
             return false;
     }
-    return TrickGame::IsReachable();
+    if (dealOver ? onTable != 0 : (STATUS == kStateTrickComplete) != (onTable == kSeats))
+        return false;
+    // In a trick being played TURN is the next seat to play; once it is
+    // complete, the last one that played.
+    const unsigned leader = STATUS == kStateTrickComplete ? (TURN + 1) % kSeats
+                                                          : (TURN + kSeats - static_cast<unsigned>(onTable)) % kSeats;
+    if (closed == 0 && !dealOver && leader != (DEALER + 1) % kSeats)
+        return false; // the seat after the dealer leads a deal
+    const Card* trump = trumpHand->FirstCard();
+    if (!trump->isUp || trump->suit != tracker.trumpSuit)
+        return false;
+    // The dealer's last card: in his hand, played by him, or taken.
+    if (seats[DEALER]->FindCardById(trump->id) != trump && tableHands[DEALER]->FindCardById(trump->id) != trump &&
+        taken->FindCardById(trump->id) != trump)
+        return false;
+
+    if (tracker.playedCount != onTable || tracker.waitingSuit != kSuitNone || tracker.badSuit != kSuitNone ||
+        tracker.badRank != PlayTracker::kNoRank || !tracker.trumpFirst)
+        return false;
+    const Card* lead = nullptr;
+    const Card* winner = nullptr;
+    unsigned winnerSeat = 0;
+    for (unsigned i = 0; i < kSeats; ++i) {
+        const unsigned seat = (leader + i) % kSeats;
+        const Card* card = i < onTable ? tableHands[seat]->FirstCard() : nullptr;
+        if ((i < onTable) != (card != nullptr) || tracker.thisTrick[i] != card)
+            return false;
+        if (!card)
+            continue;
+        if (!lead) {
+            lead = winner = card;
+            winnerSeat = seat;
+            // The leader remembers the first suit it led in this deal.
+            if (firstSuit[seat] == kSuitNone || (closed == 0 && firstSuit[seat] != card->suit))
+                return false;
+        } else {
+            // Follow suit: another suit only from a seat without the led one.
+            if (card->suit != lead->suit && seats[seat]->CountSuit(lead->suit) > 0)
+                return false;
+            const bool trumps = card->suit == trump->suit;
+            const bool winnerTrumps = winner->suit == trump->suit;
+            if ((trumps && (!winnerTrumps || card->rank > winner->rank)) ||
+                (!trumps && !winnerTrumps && card->suit == lead->suit && card->rank > winner->rank)) {
+                winner = card;
+                winnerSeat = seat;
+            }
+        }
+        // Its record stays queued until the trick is closed.
+        const std::uint8_t* kept = seats[seat]->MoveAt(0);
+        MoveRecord record{};
+        if (kept)
+            std::memcpy(&record, kept, sizeof(record));
+        if (!kept || record.kind != kMovePlay || record.cardId != card->id)
+            return false;
+    }
+    if (tracker.leadCard != lead || tracker.winnerCard != winner || tracker.winnerSeat != winnerSeat)
+        return false;
+    for (unsigned seat = 0; seat < kSeats; ++seat) {
+        // Nobody has led before the first trick but its leader.
+        const bool ledNow = onTable > 0 && seat == leader;
+        if (closed == 0 && !ledNow && firstSuit[seat] != kSuitNone)
+            return false;
+        // A seat that could not follow a trump lead holds no trump.
+        if (haveTrump[seat] == 0 &&
+            (seats[seat]->CountSuit(trump->suit) > 0 || tableHands[seat]->CountSuit(trump->suit) > 0))
+            return false;
+    }
+    // The last closed trick's cards, or none before the first one.
+    for (const Card* card : tracker.lastTrick) {
+        if ((card != nullptr) != (closed > 0) || (card && taken->FindCardById(card->id) != card))
+            return false;
+    }
+    // The cards still to be played, counted by face, are the seats' hands.
+    std::uint32_t unseen[PlayTracker::kSuits][PlayTracker::kRanks] = {};
+    for (const auto& seat : seats) {
+        for (const HandEntry& entry : seat->Entries())
+            ++unseen[entry.card->suit][entry.card->rank];
+    }
+    for (std::uint32_t suit = 0; suit < PlayTracker::kSuits; ++suit) {
+        for (std::uint32_t rank = 0; rank < PlayTracker::kRanks; ++rank) {
+            if (tracker.unseen[suit][rank] != unseen[suit][rank])
+                return false;
+        }
+        // Two safe rounds from the deal, fewer with every round led; none
+        // of no suit at all.
+        const std::int32_t rounds = tracker.safeRounds[suit];
+        if (suit == kSuitNone ? rounds != -1 : rounds > 2 || rounds < -static_cast<std::int32_t>(kCardsPerDeal))
+            return false;
+    }
+    return true;
+}
+
+std::size_t Whist::KeptRecords(unsigned seat) const
+{
+    return seat < kSeats ? tableHands[seat]->Count() : 0;
 }
 
 void Whist::SaveXml(LwXml& writer)

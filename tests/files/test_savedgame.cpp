@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -572,6 +573,145 @@ TEST_CASE("Damaged saved games: seats, counts, states and cards that do not fit 
         CHECK(answers.AskedDialogs().empty());
         CHECK(fresh->STATUS == kStateIdle);
         CHECK(ListFolder(folder.Path()) == files);
+    }
+}
+
+TEST_CASE("A restore takes only what the framework's rules reach: faces, the loop's numbers, seats and queues")
+{
+    TempFolder folder;
+    SavingTable t(folder.Path());
+    AutoAnswer answers; // one per test: answerers nest
+    GameDriver driver(*t, Piles(), &answers);
+    PlayToMiddle(*t, driver, 8181);
+    const std::wstring good = PlainText(*t);
+    REQUIRE(t->trickSeats.size() == 2);
+    const unsigned played = t->trickSeats[0]; // has a card in the trick, its record kept
+    const unsigned next = t->TURN;            // to play, nothing queued
+    const unsigned later = (next + 1) % 4;    // neither
+    REQUIRE(t->Seat(next).MoveCount() == 0);
+    REQUIRE(later != played);
+
+    // The good game read back, changed, and saved again.
+    auto altered = [&](const std::function<void(SavingHighCard&)>& change) {
+        SavingTable copy(folder.Path());
+        LwXml reader;
+        reader.LoadText(good.c_str(), good.size());
+        REQUIRE(copy->LoadXml(reader));
+        change(*copy);
+        return PlainText(*copy);
+    };
+    auto queue = [](SavingHighCard& g, unsigned seat, const Card* card, unsigned named) {
+        MoveRecord record{};
+        record.cardId = card ? card->id : 0;
+        record.seat = static_cast<std::uint8_t>(named);
+        record.kind = kMovePlay;
+        g.Seat(seat).QueueMove(&record, sizeof(record));
+    };
+    struct Case {
+        const char* what;
+        std::wstring text;
+        bool restores;
+    };
+    const Case cases[] = {
+        {"the file as written", good, true},
+        // Faces: each card's rank and suit are its printed ones.
+        {"a card's rank rewritten", altered([&](SavingHighCard& g) {
+             Card& card = *g.Seat(2).CardAt(0);
+             card.rank = card.rank == 2 ? 3 : 2;
+         }), false},
+        {"a card's suit rewritten", altered([&](SavingHighCard& g) { g.GetDeck()->CardAt(0)->suit ^= 1; }), false},
+        {"a card without RANK (it would become a joker)",
+         [&] {
+             std::wstring text = good;
+             const std::size_t at = text.find(L"<RANK>");
+             return text.erase(at, text.find(L"</RANK>\r\n", at) + 9 - at);
+         }(),
+         false},
+        // The loop's numbers.
+        {"the longest pause", SetElement(good, L"DELAY", L"50"), true},
+        {"a longer pause than any", SetElement(good, L"DELAY", L"51"), false},
+        {"a deal past the game's deals", SetElement(good, L"GAME", L"3"), false},
+        {"no deal number during a hand", SetElement(good, L"GAME", L"0"), false},
+        {"a game saved while none was in progress", SetElement(good, L"STATUS", L"0"), false},
+        {"a game saved after its end", SetElement(good, L"STATUS", L"128"), false},
+        // The seats.
+        {"a misspelt PLAYERS: no seat's hand read", [&] {
+             std::wstring text = good;
+             text.replace(text.find(L"<PLAYERS>"), 9, L"<PLAYERZ>");
+             text.replace(text.find(L"</PLAYERS>"), 10, L"</PLAYERZ>");
+             return text;
+         }(),
+         false},
+        {"a seat's PLAYER left out", [&] {
+             std::wstring text = good;
+             const std::size_t at = text.find(L"<PLAYERINDEX>2</PLAYERINDEX>");
+             return text.erase(at, text.find(L"<PLAYERINDEX>3</PLAYERINDEX>") - at);
+         }(),
+         false},
+        {"more tricks than a deal has cards", altered([](SavingHighCard& g) { g.Seat(1).tricks = 4; }), false},
+        {"a computer's seat a person's at an offline table",
+         altered([](SavingHighCard& g) { g.Seat(3).isComputer = false; }), false},
+        {"the user's seat a computer's", altered([](SavingHighCard& g) { g.Seat(0).isComputer = true; }), false},
+        {"the dealer's mark on another seat",
+         altered([](SavingHighCard& g) { g.Seat((g.DEALER + 1) % 4).SetDealer(); }), false},
+        // The queues: the kept records of the trick, and at most one more on
+        // the seat to play, a card it holds.
+        {"the seat to play with its card chosen",
+         altered([&](SavingHighCard& g) { queue(g, next, g.Seat(next).CardAt(0), next); }), true},
+        {"... a card it does not hold",
+         altered([&](SavingHighCard& g) { queue(g, next, g.GetDeck()->CardAt(0), next); }), false},
+        {"... a record of another seat",
+         altered([&](SavingHighCard& g) { queue(g, next, g.Seat(next).CardAt(0), later); }), false},
+        {"... two cards", altered([&](SavingHighCard& g) {
+             queue(g, next, g.Seat(next).CardAt(0), next);
+             queue(g, next, g.Seat(next).CardAt(1), next);
+         }),
+         false},
+        {"a card chosen by a seat whose turn it is not",
+         altered([&](SavingHighCard& g) { queue(g, later, g.Seat(later).CardAt(0), later); }), false},
+        {"a second card of a seat that has played",
+         altered([&](SavingHighCard& g) { queue(g, played, g.Seat(played).CardAt(0), played); }), false},
+        {"the kept record of a seat that has played lost",
+         altered([&](SavingHighCard& g) { g.Seat(played).PopMove(); }), false},
+    };
+    const std::wstring path = folder / L"High CardSave.xml";
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.what));
+        WriteSaved(path, c.text);
+        SavingTable fresh(folder.Path());
+        answers.Forget();
+        answers.TopUp();
+        fresh->RestoreGame();
+        CHECK(fresh->restored == c.restores);
+        CHECK(answers.AskedDialogs().size() == (c.restores ? 0u : 1u));
+        CHECK(Exists(folder / L"High CardSave.bad") == !c.restores);
+        DeleteFileW((folder / L"High CardSave.bad").c_str());
+        if (c.restores) {
+            GameDriver next(*fresh, Piles(), &answers);
+            next.CheckNow();
+            CHECK_MESSAGE(next.Problems().empty(), next.Report());
+        }
+    }
+
+    SUBCASE("Partners score together")
+    {
+        auto scores = [&](std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
+            return altered([&](SavingHighCard& g) {
+                const std::int32_t values[4] = {a, b, c, d};
+                for (unsigned seat = 0; seat < 4; ++seat)
+                    g.Seat(seat).score = values[seat];
+            });
+        };
+        for (bool together : {true, false}) {
+            CAPTURE(together);
+            SavingTable fresh(folder.Path());
+            fresh->partnerships = true;
+            const std::wstring text = together ? scores(3, 2, 3, 2) : scores(3, 2, 2, 3);
+            LwXml reader;
+            reader.LoadText(text.c_str(), text.size());
+            REQUIRE(fresh->LoadXml(reader));
+            CHECK(fresh->IsReachable() == together);
+        }
     }
 }
 

@@ -17,6 +17,7 @@
 #include "framework/Player.h"
 #include "support/GameHarness.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -226,6 +227,12 @@ public:
     {
         ++gamesEnded;
         CardGame::EndGame();
+    }
+
+    // A seat's card of the current trick keeps its record queued.
+    std::size_t KeptRecords(unsigned seat) const override
+    {
+        return static_cast<std::size_t>(std::count(trickSeats.begin(), trickSeats.end(), seat));
     }
 
     void CardPlaces(std::vector<const BaseHand*>& places) const override

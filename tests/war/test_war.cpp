@@ -998,6 +998,29 @@ TEST_CASE("A saved game the rules cannot reach is refused")
     auto needs = [&](const std::wstring& value) {
         return edit(good, L"<INDEX>1</INDEX>", L"<NEEDCARDS", L"\r\n", L"<NEEDCARDS>" + value + L"</NEEDCARDS>\r\n");
     };
+    // A seat in the middle of conceding, nothing queued: its last conceded
+    // card taken back onto its stack and owed again is the state one move
+    // before; owing one card more without it is no state at all.
+    unsigned conceding = 2;
+    for (unsigned seat = 0; seat < 2; ++seat) {
+        const Card* top = t.game.GetCurrent(seat).TopCard();
+        if (top && !top->isUp && t.game.GetSeat(seat)->MoveCount() == 0)
+            conceding = seat;
+    }
+    REQUIRE(conceding < 2);
+    const std::wstring index = conceding == 0 ? L"<INDEX/>" : L"<INDEX>1</INDEX>";
+    const std::wstring owedMore =
+        L"<NEEDCARDS>" + std::to_wstring(t.game.GetNeedCards(conceding) + 1) + L"</NEEDCARDS>\r\n";
+    std::wstring takenBack = edit(good, index, L"<NEEDCARDS", L"\r\n", owedMore);
+    {
+        const std::size_t pileEnd = takenBack.find(L"</CARDS>", takenBack.find(L"<CURRENT>", takenBack.find(index)));
+        const std::size_t card = takenBack.rfind(L"<CARD>", pileEnd);
+        const std::wstring moved = takenBack.substr(card, pileEnd - card);
+        takenBack.erase(card, pileEnd - card);
+        const std::wstring player = conceding == 0 ? L"<PLAYERINDEX/>" : L"<PLAYERINDEX>1</PLAYERINDEX>";
+        takenBack.insert(takenBack.find(L"</CARDS>", takenBack.find(player)), moved);
+    }
+
     // A card of seat 0's stack laid into seat 1's won pile as well.
     std::wstring twice = good;
     {
@@ -1015,7 +1038,8 @@ TEST_CASE("A saved game the rules cannot reach is refused")
     };
     const Case cases[] = {
         {"the game as saved", good, true},
-        {"a reachable number owed", needs(L"4"), true},
+        {"a conceded card taken back onto the stack and owed again", takenBack, true},
+        {"one card more owed than the pile shows", edit(good, index, L"<NEEDCARDS", L"\r\n", owedMore), false},
         {"no CARDGAME", edit(good, L"<WAR>", L"<CARDGAME>", L"</CARDGAME>\r\n", L""), false},
         {"no won pile of seat 1", edit(good, L"<INDEX>1</INDEX>", L"<DISCARDS>", L"</DISCARDS>\r\n", L""), false},
         {"no current pile of seat 0", edit(good, L"<INDEX/>", L"<CURRENT>", L"</CURRENT>\r\n", L""), false},
@@ -1031,7 +1055,7 @@ TEST_CASE("A saved game the rules cannot reach is refused")
          false},
     };
     for (const Case& c : cases) {
-        CAPTURE(c.name);
+        CAPTURE(std::string(c.name));
         WarTable fresh(0, &answers);
         CHECK(LoadText(fresh.game, c.text) == c.loads);
         if (c.loads)

@@ -24,11 +24,17 @@ name/value segments: /test/data/bytes/4096/seed/5.
     /test/status?code=C&bytes=N     any status with a body
     /test/headers?bytes=N&count=K&seed=S
                                     K odd but harmless extra headers first
-    /test/stall?seconds=S           reads the request and never answers: the
+    /test/stall?seconds=S&key=K     reads the request and never answers: the
                                     connection closes after S seconds (at most
-                                    and by default 30) or when the server stops
+                                    and by default 30), when the server stops
+                                    or, with a key, once /test/release?key=K
+                                    has been asked for (before or after)
+    /test/release?key=K             200: ends the stalls of that key
     /echo/<path>                    200, the body is <path> percent-decoded
-Every other path is a file under the root (404 when there is none).
+Every other path is a file under the root (404 when there is none). A file
+with a sibling "<name>.slow" holding "PARTS PAUSE_MS" is sent in that many
+writes, that far apart (so that a test can act in the middle of a download);
+one with a sibling "<name>.stall" is never answered, like /test/stall.
 """
 import argparse
 import http.server
@@ -166,7 +172,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_plain(200, data, extra)
             elif path == '/test/stall':
                 self.close_connection = True
-                self.server.stopping.wait(max(0, min(number('seconds', STALL_LIMIT, float), STALL_LIMIT)))
+                key = query.get('key', [''])[0]
+                event = self.server.release_event(key) if key else self.server.stopping
+                event.wait(max(0, min(number('seconds', STALL_LIMIT, float), STALL_LIMIT)))
+            elif path == '/test/release':
+                self.server.release_event(query.get('key', [''])[0]).set()
+                self.send_plain(200, b'released')
             elif path.startswith('/echo/'):
                 self.send_plain(200, urllib.parse.unquote_to_bytes(path[len('/echo/'):]))
             else:
@@ -185,13 +196,48 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(page)
             return
+        if os.path.isfile(full + '.stall'):
+            self.close_connection = True
+            self.server.stopping.wait(STALL_LIMIT)
+            return
         with open(full, 'rb') as f:
-            self.send_plain(200, f.read())
+            data = f.read()
+        try:
+            with open(full + '.slow', encoding='ascii') as f:
+                parts, pause = (int(word) for word in f.read().split()[:2])
+        except (OSError, ValueError):
+            self.send_plain(200, data)
+            return
+        self.send_response(200)
+        self.send_header('Content-Type', 'application/octet-stream')
+        self.send_header('Content-Length', str(len(data)))
+        self.end_headers()
+        step = (len(data) + max(1, parts) - 1) // max(1, parts)
+        for i in range(0, len(data), max(1, step)):
+            if i:
+                self.wfile.flush()
+                if self.server.stopping.wait(max(0, pause) / 1000.0):
+                    return
+            self.wfile.write(data[i:i + step])
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+
+    def release_event(self, key):
+        """The event that ends the stalls of `key`; set already once the
+        server stops."""
+        with self.log_lock:
+            event = self.releases.setdefault(key, threading.Event())
+            if self.stopping.is_set():
+                event.set()
+            return event
+
+    def release_all(self):
+        with self.log_lock:
+            for event in self.releases.values():
+                event.set()
 
 
 def main():
@@ -216,9 +262,11 @@ def main():
     server.log = open(log_path, 'w', encoding='utf-8')
     server.log_lock = threading.Lock()
     server.stopping = threading.Event()
+    server.releases = {}
 
     def stop(*_):
         server.stopping.set()
+        server.release_all()
         threading.Thread(target=server.shutdown, daemon=True).start()
 
     signal.signal(signal.SIGTERM, stop)
@@ -232,6 +280,7 @@ def main():
         server.serve_forever(poll_interval=0.2)
     finally:
         server.stopping.set()
+        server.release_all()
         timer.cancel()
         server.server_close()
         server.log.close()

@@ -29,6 +29,8 @@ public:
         : Whist(&table.statusBar, table.main.Get(), &table.renderer)
     {
     }
+    // A game without windows, for tests of its rules alone.
+    TestWhist() : Whist(nullptr, nullptr, nullptr) {}
 
     using CardGame::busy;
     using CardGame::computerDelay;

@@ -248,8 +248,10 @@ TEST_CASE("Cancel during a response that never comes ends the dialog within 5 s;
     HANDLE destroyed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     auto job = std::make_shared<Job>(table.app, WebUrl());
     job->destroyed = destroyed;
-    // The server holds the request 6.5 s, longer than the cancel wait.
-    job->xfer.SetRequestPath(L"test/stall/seconds/6.5", target.c_str());
+    // The server holds the request until the test releases it (30 s at
+    // most): no step below depends on how fast this machine is.
+    const std::wstring key = L"cancel" + std::to_wstring(GetCurrentProcessId());
+    job->xfer.SetRequestPath((L"test/stall/key/" + key).c_str(), target.c_str());
 
     ProgressWatch watch;
     g_cancelledAt = 0;
@@ -263,7 +265,7 @@ TEST_CASE("Cancel during a response that never comes ends the dialog within 5 s;
     CHECK(end == LwProgressEnd::Cancelled);
     REQUIRE(g_cancelledAt != 0);
     CHECK(waited >= 4900);
-    CHECK(waited < 6500);
+    CHECK(waited < 8000);
     CHECK(job->result == -1); // the worker is still inside WinINet
 
     // The program goes on: the same dialog refuses a second run while its
@@ -276,11 +278,17 @@ TEST_CASE("Cancel during a response that never comes ends the dialog within 5 s;
         CHECK(other->dialog.Run(L"Downloading", &DownloadWorker, other, &CancelJob) == LwProgressEnd::Done);
         CHECK(ReadAllBytes(folder / L"other.bin") == Body(1, 5000));
     }
+    CHECK(job->result == -1);
 
     // The caller lets go first; the worker frees the job when WinINet lets it go.
     Job::destroyedOn = 0;
     job.reset();
+    std::string released;
+    DWORD error = 0;
+    CHECK(LwHttpGet(L"test", WebUrl(L"/test/release/key/" + key).c_str(), 100, released, error));
+    CHECK(released == "released");
     CHECK(WaitForSingleObject(destroyed, 15000) == WAIT_OBJECT_0);
+    CHECK(Job::destroyedOn != 0);
     CHECK(Job::destroyedOn != GetCurrentThreadId());
     CHECK(ReadAllBytes(target) == kOld);
     CloseHandle(destroyed);
@@ -379,8 +387,9 @@ struct HeldJob : Job {
 void HeldWorker(void* p)
 {
     auto* job = static_cast<HeldJob*>(p);
-    job->dialog.SetPos(40);
+    // The text first: the test looks once the position has come.
     job->dialog.SetText(L"Downloading VantrelGames1.dll");
+    job->dialog.SetPos(40);
     WaitForSingleObject(job->release, 20000);
     job->dialog.EndWorker(0);
 }
