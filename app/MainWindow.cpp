@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "lib/LwTrace.h"
 #include "lib/LwWindowHelpers.h"
 
 #include <new>
@@ -28,6 +29,7 @@ LRESULT Create(HWND window, const CREATESTRUCTW* create)
         return -1;
     VantrelApp* app = nullptr;
     StartupReport report;
+    LW_TRACE("create message");
     try {
         app = new VantrelApp(window, *startup, report);
         if (app->Start())
@@ -42,6 +44,14 @@ LRESULT Create(HWND window, const CREATESTRUCTW* create)
 
 LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_NCCREATE) {
+        // The start timer runs while the window and the application object
+        // are being made, so that the window shows as soon as both are done.
+        // Without it the window is not made at all.
+        if (!SetTimer(window, MainTimerId, kStartTimerMs, nullptr))
+            return FALSE;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
     if (message == WM_CREATE)
         return Create(window, reinterpret_cast<const CREATESTRUCTW*>(lParam));
     if (message == WM_DESTROY) {
@@ -175,9 +185,11 @@ int RunVantrel(HINSTANCE instance, const VantrelStartup& startup)
     if (!RegisterMainWindowClass(instance))
         return 1;
     HACCEL accelerators = LoadAcceleratorsW(instance, ProductName().c_str());
+    LW_TRACE("class registered");
     HWND window = CreateMainWindow(instance, startup);
     if (!window)
         return 1;
+    LW_TRACE("window created");
 
     const std::vector<HWND> noDialogs;
     MSG message;

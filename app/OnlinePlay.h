@@ -38,6 +38,9 @@ public:
     virtual void SetLobbyTextColour(COLORREF colour) = 0;
     // After every tick of the game: what waited for the game may go on.
     virtual void OnTick() {}
+    // Once, right after the table's first paint: what start-up makes that
+    // the first paint does not show (the hidden chat dialog).
+    virtual void AfterFirstPaint() {}
 };
 
 using OnlinePlayMaker = std::function<std::unique_ptr<OnlinePlay>(VantrelApp& app)>;

@@ -1,8 +1,10 @@
 #include "app/VantrelApp.h"
 
+#include "lib/LwFile.h"
 #include "lib/LwHelpers.h"
 #include "lib/LwMemoryDC.h"
 #include "lib/LwRandom.h"
+#include "lib/LwTrace.h"
 
 #include <commctrl.h>
 
@@ -18,6 +20,7 @@ constexpr UINT kDisplayNameId = 2002;
 constexpr UINT kSaveFailedId = 2006;
 constexpr UINT kGameNotCreatedId = 2011;
 constexpr UINT kTimerFailedId = 2012;
+constexpr UINT kCardLibraryMissingId = 2010;
 constexpr UINT kWaitingId = 2800;
 
 // The toolbar's buttons by position: image i is icon 5100 + i.
@@ -62,11 +65,15 @@ VantrelApp::VantrelApp(HWND mainWindow, const VantrelStartup& startup, StartupRe
       gameTable_(startup.games),
       options_(app_)
 {
+    LW_TRACE("app: options read");
     if (startup.online)
         online_ = startup.online(*this);
     report.cardLibraryMissing = true;
-    renderer_ = CardsDll::CreateForProgram(app_);
+    // The library must be there before the window is; it starts (loading its
+    // pictures) only after the first paint, which shows no card.
+    renderer_ = CardsDll::CreateForProgram(app_, CardsInit::AtFirstUse);
     report.cardLibraryMissing = false;
+    LW_TRACE("app: card library found");
     game_ = std::make_unique<NullCardGame>(statusBar_.get(), &renderer_);
     SetWindowTextW(mainWindow_, app_.GetDisplayName().c_str());
     smartCardSwitch_ = ::HasSmartCardSwitch(GetCommandLineW());
@@ -91,22 +98,26 @@ VantrelApp* VantrelApp::FromWindow(HWND window)
 
 bool VantrelApp::Start()
 {
+    // The start timer is running already (set when the window was made).
     if (online_ && online_->CheckForUpdates(false, true))
         return false;
     LoadGames();
+    LW_TRACE("start: games registered");
     if (online_)
         online_->SetLogin(options_.Values().login, options_.Values().password);
     if (!statusBar_->Create(mainWindow_, {25, 25, 25, 25}))
         return false;
+    LW_TRACE("start: status bar");
     if (!toolbar_.Create(mainWindow_, kToolbarId) || !toolbar_.CreateButtons())
         return false;
+    LW_TRACE("start: toolbar images");
     AddToolbarButtons();
     toolbar_.Rebuild(options_.Values().toolbar);
+    LW_TRACE("start: toolbar buttons");
     SelectGame(static_cast<int>(options_.Values().game), false);
+    LW_TRACE("start: game selected");
     if (online_)
         online_->ShowDailyHint();
-    if (!SetTimer(mainWindow_, MainTimerId, kStartTimerMs, nullptr))
-        return false;
     return true;
 }
 
@@ -121,6 +132,7 @@ void VantrelApp::AddToolbarButtons()
 
 bool VantrelApp::OnStartTimer()
 {
+    LW_TRACE("start timer");
     KillTimer(mainWindow_, MainTimerId);
     // The tick first: when it cannot run, nothing has been started yet.
     if (!SetTimer(mainWindow_, MainTimerId, kTickMs, TickTimerProc)) {
@@ -129,21 +141,69 @@ bool VantrelApp::OnStartTimer()
     }
     started_ = true;
     // Only now can a saved game be taken up (and its file removed): nothing
-    // can end the start-up any more.
-    if (restorePending_) {
-        restorePending_ = false;
+    // can end the start-up any more. A saved game's cards are on the first
+    // paint, so then the table is made ready before the window shows.
+    const bool restore = restorePending_;
+    const bool cardsNow = restore && HasSavedGame();
+    restorePending_ = false;
+    if (cardsNow && !PrepareTable())
+        return false;
+    if (restore) {
         game_->RestoreGame();
         UpdateMenus(true);
     }
-    CreateInfoWindows();
-    PlaceInfoWindow(scoresWindow_, options_.Values().scores);
-    PlaceInfoWindow(tricksWindow_, options_.Values().tricks);
-    ApplyViewOptions();
+    if (cardsNow)
+        ApplyOptionsToGame();
+    ShowViewOptions();
     const OptionValues& values = options_.Values();
     if (values.track && values.width > 0 && values.height > 0)
         SetWindowPos(mainWindow_, nullptr, values.x, values.y, values.width, values.height, SWP_NOZORDER);
     ShowWindow(mainWindow_, SW_SHOW);
+    LW_TRACE("shown");
     app_.InvalidateMainWindow();
+    // The empty table is painted first; what it does not show (the card
+    // library's pictures, the hands' places, the Scores and Tricks windows,
+    // hidden unless a place was stored for them) comes right after it.
+    RedrawWindow(mainWindow_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    LW_TRACE("first paint");
+    if (!cardsNow) {
+        if (!PrepareTable())
+            return false;
+        ApplyOptionsToGame();
+    }
+    LW_TRACE("table laid out");
+    CreateInfoWindows();
+    PlaceInfoWindow(scoresWindow_, options_.Values().scores);
+    PlaceInfoWindow(tricksWindow_, options_.Values().tricks);
+    game_->SetScoresWindow(scoresWindow_.window);
+    game_->SetTricksWindow(tricksWindow_.window);
+    LW_TRACE("info windows");
+    if (online_)
+        online_->AfterFirstPaint();
+    LW_TRACE("online part after the paint");
+    return true;
+}
+
+bool VantrelApp::HasSavedGame() const
+{
+    std::wstring path;
+    game_->GetSaveFileName(path);
+    return FileExists(path.c_str());
+}
+
+bool VantrelApp::PrepareTable()
+{
+    if (!renderer_->Initialise()) {
+        // The library loaded but does not start: as good as missing.
+        try {
+            renderer_ = CardsDll::CreateForProgram(app_);
+        } catch (const std::bad_alloc&) {
+            app_.ShowError(app_.GetDisplayName().c_str(), app_.GetResString(kCardLibraryMissingId));
+            return false;
+        }
+    }
+    tableReady_ = true;
+    game_->LayoutTable(toolbar_.GetHeight());
     return true;
 }
 
@@ -280,7 +340,8 @@ LRESULT VantrelApp::OnSize()
 {
     statusBar_->Resize();
     toolbar_.Refresh();
-    game_->LayoutTable(toolbar_.GetHeight());
+    if (tableReady_)
+        game_->LayoutTable(toolbar_.GetHeight());
     RECT client;
     if (::GetClientRect(mainWindow_, &client) && online_) {
         client.bottom -= statusBar_->GetHeight() + toolbar_.GetHeight();
@@ -457,7 +518,9 @@ void VantrelApp::SelectGame(int id, bool remember)
         options_.Save();
     }
     ApplyOptionsToGame();
-    game_->LayoutTable(toolbar_.GetHeight());
+    // At start-up the table is laid out after the first paint.
+    if (tableReady_)
+        game_->LayoutTable(toolbar_.GetHeight());
     game_->LoadOptions();
     if (started_)
         game_->RestoreGame();
@@ -530,6 +593,12 @@ void VantrelApp::UpdateMenus(bool enableEntryCommands)
 
 void VantrelApp::ApplyViewOptions()
 {
+    ShowViewOptions();
+    ApplyOptionsToGame();
+}
+
+void VantrelApp::ShowViewOptions()
+{
     const OptionValues& values = options_.Values();
     statusBar_->Show(values.status);
     for (InfoWindowRecord* record : {&scoresWindow_, &tricksWindow_}) {
@@ -537,7 +606,6 @@ void VantrelApp::ApplyViewOptions()
         if (record->window)
             InvalidateRect(record->window, nullptr, TRUE);
     }
-    ApplyOptionsToGame();
 }
 
 void VantrelApp::ApplyOptionsToGame()

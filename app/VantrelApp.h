@@ -96,6 +96,9 @@ public:
     void SetUpOpponents();
     void UpdateMenus(bool enableEntryCommands);
     void ApplyViewOptions();
+    // The status bar and the side windows' colour: the part the table's
+    // first paint shows.
+    void ShowViewOptions();
     void ApplyOptionsToGame();
 
     // Commands with windows of their own.
@@ -142,6 +145,10 @@ public:
 
 private:
     void AddToolbarButtons();
+    // The card library started and the game laid out; false when no card
+    // library starts (the user has been told).
+    bool PrepareTable();
+    bool HasSavedGame() const;
     void CreateInfoWindows();
     void PlaceInfoWindow(InfoWindowRecord& record, const RECT& stored);
     bool StoreInfoWindowRect(const InfoWindowRecord& record, RECT& stored);
@@ -175,6 +182,7 @@ private:
     bool menusInProgress_ = false; // what the menus last showed of the game
     bool started_ = false;        // the first timer message has come
     bool restorePending_ = false; // the start-up game's saved game waits for it
+    bool tableReady_ = false;     // the card library started: the game may lay out
 };
 
 // Destroys and frees the application object when there is one.

@@ -4,6 +4,7 @@
 #include "lib/LwApp.h"
 #include "lib/LwHelpers.h"
 #include "lib/LwRijndael.h"
+#include "lib/LwSystemLibrary.h"
 #include "lib/LwWindowHelpers.h"
 #include "lib/LwXml.h"
 
@@ -78,7 +79,7 @@ std::vector<std::uint8_t> ProtectPassword(const std::wstring& password)
     }
     DATA_BLOB in{static_cast<DWORD>(plain.size()), plain.data()};
     DATA_BLOB out{};
-    const BOOL ok = CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+    const BOOL ok = ProtectDataForUser(&in, &out);
     SecureZeroMemory(plain.data(), plain.size());
     if (!ok)
         return {};
@@ -93,7 +94,7 @@ bool UnprotectPassword(const std::vector<std::uint8_t>& bytes, std::wstring& pas
     std::vector<std::uint8_t> copy(bytes);
     DATA_BLOB in{static_cast<DWORD>(copy.size()), copy.data()};
     DATA_BLOB out{};
-    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
+    if (!UnprotectDataForUser(&in, &out))
         return false;
     LocalBlock holder{out.pbData};
     password.clear();

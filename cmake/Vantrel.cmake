@@ -23,6 +23,9 @@ endfunction()
 #   // ctest: RESOURCE_LOCK desktop
 #   // ctest: ENVIRONMENT WINEDLLOVERRIDES=cards=n
 #   // ctest: TIMEOUT 900
+# The desktop and the program's data folders are no shared resources: a test
+# that asks for either lock runs in a sandbox of its own instead (a display,
+# a prefix and a wineserver, see cmake/wine-run.sh), beside the others.
 function(vantrel_test_folder folder)
     get_filename_component(label ${folder} NAME)
     file(GLOB sources CONFIGURE_DEPENDS ${folder}/test_*.cpp)
@@ -41,19 +44,23 @@ function(vantrel_test_folder folder)
         # Edits of these lines must reach CTest without a manual reconfigure.
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
         file(STRINGS ${src} asks REGEX "^// ctest: ")
+        set(sandbox OFF)
         foreach(ask ${asks})
             string(REGEX REPLACE "^// ctest: ([A-Z_]+) (.*)$" "\\1;\\2" pair "${ask}")
             list(GET pair 0 prop)
             list(GET pair 1 value)
             if(prop STREQUAL "TIMEOUT")
                 set_property(TEST ${label}.${stem} PROPERTY ${prop} "${value}")
+            elseif(prop STREQUAL "RESOURCE_LOCK" AND value MATCHES "^(desktop|appdata)$")
+                set(sandbox ON)
             else()
                 set_property(TEST ${label}.${stem} APPEND PROPERTY ${prop} "${value}")
             endif()
         endforeach()
-        # Tests that hold the display run one after another: start them
-        # before the rest, so that the others fill the time beside them.
-        if(asks MATCHES "RESOURCE_LOCK desktop")
+        # Sandboxed tests take longest (a display and a Wine of their own to
+        # start): they start first, so that the others fill the time beside them.
+        if(sandbox)
+            set_property(TEST ${label}.${stem} APPEND PROPERTY ENVIRONMENT "VANTREL_SANDBOX=1")
             get_property(cost TEST ${label}.${stem} PROPERTY COST)
             if(NOT cost)
                 set_property(TEST ${label}.${stem} PROPERTY COST 100)
@@ -116,7 +123,8 @@ function(vantrel_python_tests folder label)
     foreach(script ${scripts})
         get_filename_component(stem ${script} NAME_WE)
         add_test(NAME ${label}.${stem} COMMAND ${Python3_EXECUTABLE} ${script})
-        set_tests_properties(${label}.${stem} PROPERTIES LABELS ${label} TIMEOUT 300)
+        set_tests_properties(${label}.${stem} PROPERTIES LABELS ${label} TIMEOUT 300
+                             ENVIRONMENT "VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR}")
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
         file(STRINGS ${script} asks REGEX "^# ctest: ")
         foreach(ask ${asks})

@@ -84,6 +84,10 @@ BaseHand::~BaseHand()
 
 LRESULT CALLBACK BaseHand::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message != WM_CREATE) {
+        if (auto* owner = reinterpret_cast<BaseHand*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+            owner->tooltip_.RelayEvent(message, wParam, lParam);
+    }
     switch (message) {
     case WM_CREATE: {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -270,7 +274,7 @@ void BaseHand::LayoutWithStyle(const RECT& area, const LayoutStyle& style)
     const HWND parent = GetParent(window);
     if (!parent)
         return;
-    InvalidateRect(parent, &windowRect_, FALSE);
+    const RECT before = windowRect_;
 
     const int cardWidth = CardWidth();
     const int cardHeight = CardHeight();
@@ -340,11 +344,17 @@ void BaseHand::LayoutWithStyle(const RECT& area, const LayoutStyle& style)
             rect.bottom = rect.top;
     }
     windowRect_ = rect;
-    SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                 SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
+    // Under Wine each of these is a call to the server, and a game lays its
+    // hands out after every card: only a hand that moved or changed its size
+    // uncovers the table and is moved.
+    if (!EqualRect(&before, &rect)) {
+        InvalidateRect(parent, &before, FALSE);
+        SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                     SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
+        tooltip_.UpdateRect();
+    }
     ValidateRect(parent, &rect);
     InvalidateRect(window, nullptr, FALSE);
-    tooltip_.UpdateRect();
 }
 
 void BaseHand::Relayout()

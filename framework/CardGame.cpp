@@ -10,9 +10,8 @@
 #include "lib/LwHTML2RTF.h"
 #include "lib/LwHelpers.h"
 #include "lib/LwStatusBar.h"
+#include "lib/LwSystemLibrary.h"
 #include "lib/LwWindowHelpers.h"
-
-#include <mmsystem.h>
 
 #include <algorithm>
 #include <array>
@@ -971,7 +970,7 @@ void CardGame::PlayCardSound() const
 {
     // The program carries no such sound, so the system's default one plays.
     if (soundOn)
-        PlaySoundW(MAKEINTRESOURCEW(kCardSoundResource), app.GetResourceModule(), SND_RESOURCE | SND_ASYNC);
+        PlayResourceSoundAsync(app.GetResourceModule(), kCardSoundResource);
 }
 
 void CardGame::RefreshScoresWindow() const

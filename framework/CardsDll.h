@@ -22,20 +22,33 @@ constexpr int kCurrentBackDesign = 1; // DrawBack: the renderer's current design
 constexpr int kJokerBackDesign = 57;
 constexpr int kDefaultBackDesign = 59;
 
+// When the library's cdtInit runs (it loads every picture, which takes tens
+// of milliseconds): at once, or at the first drawing. Until then a library
+// with card pictures (cards.dll's bitmap 1) tells their size; one without
+// is started by the first size asked for as well. A game laid out before the
+// library started is laid out again after (the shell does).
+enum class CardsInit { Now, AtFirstUse };
+
 class CardsDll {
 public:
-    // Loads and initialises the library at this path; throws std::bad_alloc
-    // (after releasing what it took) when it is missing, lacks an entry
-    // point or fails to initialise.
-    explicit CardsDll(const wchar_t* libraryPath);
+    // Loads the library at this path and initialises it (at once, or at
+    // first use); throws std::bad_alloc (after releasing what it took) when
+    // it is missing, lacks an entry point or fails to initialise at once.
+    explicit CardsDll(const wchar_t* libraryPath, CardsInit init = CardsInit::Now);
     ~CardsDll();
     CardsDll(const CardsDll&) = delete;
     CardsDll& operator=(const CardsDll&) = delete;
 
     // The renderer for the program: the system folder's cards.dll, else our
     // own copy written into the user's data folder and checked byte for
-    // byte. Throws std::bad_alloc when neither can be loaded.
-    static CardRenderer CreateForProgram(const LwLibrary::LwApp& app);
+    // byte. Throws std::bad_alloc when neither can be loaded. With
+    // AtFirstUse a library is taken once it loads with its entry points;
+    // Initialise tells later whether it also starts.
+    static CardRenderer CreateForProgram(const LwLibrary::LwApp& app, CardsInit init = CardsInit::Now);
+
+    // Runs cdtInit when it has not run yet; true when the library draws.
+    // A library that fails to start draws nothing and has no size.
+    bool Initialise() const;
 
     // The printed face; a joker, or a rank or suit that names no face,
     // draws a back. False when the library failed to draw.

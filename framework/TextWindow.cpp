@@ -27,6 +27,7 @@ bool TextWindow::Create(LwAppWindows& app)
     Destroy();
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     RegisterTableWindowClass(instance, kTextWindowClass, WindowProc);
+    placed_ = false;
     window_.Reset(CreateWindowExW(0, kTextWindowClass, kTextWindowClass, WS_CHILD, 0, 0, 0, 0,
                                   app.GetMainWindow(), nullptr, instance, this));
     if (!window_)
@@ -45,6 +46,10 @@ void TextWindow::Destroy()
 
 void TextWindow::SetText(const std::wstring& text)
 {
+    // Games set their labels after every card; most keep their text. Under
+    // Wine each move and each measure of the text costs calls to the server.
+    if (placed_ && text == text_)
+        return;
     text_ = text;
     Place(area_);
 }
@@ -101,8 +106,13 @@ void TextWindow::Place(const RECT& area)
     // The label keeps inside its area from top to bottom only.
     const int top = std::min<int>(std::max<int>(y, area.top), area.bottom);
     const int bottom = std::max<int>(top, std::min<int>(y + size.cy + 5, area.bottom));
-    SetWindowPos(window, nullptr, x, top, size.cx + 15, bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
-    tooltip_.UpdateRect();
+    const RECT rect{x, top, x + size.cx + 15, bottom};
+    if (!placed_ || !EqualRect(&rect, &placedRect_)) {
+        SetWindowPos(window, nullptr, x, top, size.cx + 15, bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
+        tooltip_.UpdateRect();
+        placedRect_ = rect;
+        placed_ = true;
+    }
     InvalidateRect(window, nullptr, FALSE);
 }
 
@@ -138,6 +148,7 @@ LRESULT CALLBACK TextWindow::WindowProc(HWND window, UINT message, WPARAM wParam
         return 1; // the paint covers everything
     auto* label = reinterpret_cast<TextWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (label) {
+        label->tooltip_.RelayEvent(message, wParam, lParam);
         // A drawing buffer or a game's callback may fail; the failure must
         // stay on this side of the system's message dispatch.
         try {

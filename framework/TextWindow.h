@@ -62,4 +62,6 @@ private:
     COLORREF textColour_ = 0;
     LwLibrary::LwWindowHandle window_;
     RECT area_{};
+    RECT placedRect_{}; // where the window was last put
+    bool placed_ = false;
 };

@@ -58,13 +58,25 @@ std::wstring TempPath()
 
 } // namespace
 
+// Every owner builds an application object of its own, so the costly parts
+// (shfolder.dll, the version block, the data folders) are had at first use,
+// and a data folder once found is kept while it exists.
 struct LwApp::Impl {
+    struct Folder {
+        int id;
+        std::wstring path;
+    };
+
     HMODULE resourceModule = nullptr;
-    LwModule shellFolderLibrary;
-    LwShellFolderFn getFolderPath = nullptr;
+    mutable LwModule shellFolderLibrary;
+    mutable LwShellFolderFn getFolderPath = nullptr;
+    mutable bool folderFunctionKnown = false; // loaded, or set by the owner
+    mutable std::vector<Folder> folders;
     HWND mainWindow = nullptr;
-    std::vector<std::uint8_t> versionBlock;
-    const WORD* translation = nullptr;
+    std::wstring versionPath;
+    mutable bool versionRead = false;
+    mutable std::vector<std::uint8_t> versionBlock;
+    mutable const WORD* translation = nullptr;
     std::wstring productName;
     std::wstring lowerCaseProductName;
     std::wstring displayName;
@@ -76,7 +88,8 @@ struct LwApp::Impl {
 
     const wchar_t* String(UINT id) const;
     void ReadNames();
-    void LoadVersionBlock(const wchar_t* path);
+    void LoadVersionBlock() const;
+    LwShellFolderFn FolderFunction() const;
     bool ShellFolder(int folderId, const std::wstring& subFolder, std::wstring& out) const;
     const wchar_t* DataFolder(int folderId, const std::wstring& fallbackName, std::wstring& out) const;
 };
@@ -131,10 +144,16 @@ void LwApp::Impl::ReadNames()
     }
 }
 
-void LwApp::Impl::LoadVersionBlock(const wchar_t* path)
+void LwApp::Impl::LoadVersionBlock() const
 {
+    if (versionRead)
+        return;
+    versionRead = true;
     translation = nullptr;
     versionBlock.clear();
+    if (versionPath.empty())
+        return;
+    const wchar_t* path = versionPath.c_str();
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
     if (size == 0)
@@ -151,12 +170,35 @@ void LwApp::Impl::LoadVersionBlock(const wchar_t* path)
         translation = static_cast<const WORD*>(entry);
 }
 
+LwShellFolderFn LwApp::Impl::FolderFunction() const
+{
+    if (!folderFunctionKnown) {
+        folderFunctionKnown = true;
+        shellFolderLibrary.Reset(LoadSystemLibrary(L"shfolder.dll"));
+        if (shellFolderLibrary)
+            getFolderPath = reinterpret_cast<LwShellFolderFn>(
+                reinterpret_cast<void*>(GetProcAddress(shellFolderLibrary.Get(), "SHGetFolderPathW")));
+    }
+    return getFolderPath;
+}
+
 bool LwApp::Impl::ShellFolder(int folderId, const std::wstring& subFolder, std::wstring& out) const
 {
-    if (!getFolderPath)
+    for (const Folder& known : folders) {
+        // Kept while it is there; one removed meanwhile is made again.
+        if (known.id != folderId)
+            continue;
+        const DWORD attributes = GetFileAttributesW(known.path.substr(0, known.path.size() - 1).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            out = known.path;
+            return true;
+        }
+    }
+    const LwShellFolderFn getFolder = FolderFunction();
+    if (!getFolder)
         return false;
     wchar_t buffer[MAX_PATH + 1] = {};
-    if (getFolderPath(nullptr, folderId | CSIDL_FLAG_CREATE, nullptr, 0, buffer) != S_OK)
+    if (getFolder(nullptr, folderId | CSIDL_FLAG_CREATE, nullptr, 0, buffer) != S_OK)
         return false;
     buffer[MAX_PATH] = 0;
     std::wstring path = buffer;
@@ -171,6 +213,13 @@ bool LwApp::Impl::ShellFolder(int folderId, const std::wstring& subFolder, std::
     if (!CreateFolderTree(path, folderId == CSIDL_COMMON_APPDATA))
         return false;
     out = path + L'\\';
+    for (Folder& known : folders) {
+        if (known.id == folderId) {
+            known.path = out;
+            return true;
+        }
+    }
+    folders.push_back(Folder{folderId, out});
     return true;
 }
 
@@ -192,14 +241,8 @@ LwApp::LwApp(UINT productNameId, UINT makerNameId, UINT displayNameId, HWND main
     impl_->makerNameId = makerNameId;
     impl_->displayNameId = displayNameId;
     impl_->mainWindow = mainWindow;
-    impl_->shellFolderLibrary.Reset(LoadSystemLibrary(L"shfolder.dll"));
-    if (impl_->shellFolderLibrary)
-        impl_->getFolderPath = reinterpret_cast<LwShellFolderFn>(reinterpret_cast<void*>(
-            GetProcAddress(impl_->shellFolderLibrary.Get(), "SHGetFolderPathW")));
     impl_->ReadNames();
-    const std::wstring path = ProgramPath();
-    if (!path.empty())
-        impl_->LoadVersionBlock(path.c_str());
+    impl_->versionPath = ProgramPath();
 }
 
 LwApp::~LwApp() = default;
@@ -240,7 +283,9 @@ bool LwApp::OpenModule(const wchar_t* path)
             impl_->resourceModule = impl_->loadedModule.Get();
     }
     impl_->ReadNames();
-    impl_->LoadVersionBlock(path);
+    impl_->folders.clear(); // named after the product
+    impl_->versionPath = path;
+    impl_->versionRead = false;
     return true;
 }
 
@@ -256,6 +301,7 @@ HWND LwApp::GetMainWindow() const
 
 bool LwApp::GetVersionString(const wchar_t* key, std::wstring& out) const
 {
+    impl_->LoadVersionBlock();
     if (!impl_->translation)
         return false;
     std::wostringstream query;
@@ -275,6 +321,7 @@ bool LwApp::GetVersionString(const wchar_t* key, std::wstring& out) const
 
 bool LwApp::GetFileVersion(std::wstring& out) const
 {
+    impl_->LoadVersionBlock();
     if (!impl_->translation)
         return false;
     void* value = nullptr;
@@ -373,6 +420,8 @@ const wchar_t* LwApp::GetTempFolder(std::wstring& out) const
 void LwApp::SetShellFolderFunction(LwShellFolderFn function)
 {
     impl_->getFolderPath = function;
+    impl_->folderFunctionKnown = true;
+    impl_->folders.clear();
 }
 
 const std::wstring& LwApp::GetProductName() const

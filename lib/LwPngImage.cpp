@@ -218,8 +218,12 @@ bool LwPngImage::LoadPngResource(const void* bytes, std::size_t count)
     MemCopy(target, bytes, count);
     GlobalUnlock(block.Get());
 
+    // ole32 is loaded with the first picture, not imported by the program.
+    using CreateStreamFn = HRESULT(WINAPI*)(HGLOBAL, BOOL, IStream**);
+    const auto createStream = reinterpret_cast<CreateStreamFn>(
+        reinterpret_cast<void*>(SystemFunction(L"ole32.dll", "CreateStreamOnHGlobal")));
     IStream* stream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(block.Get(), TRUE, &stream)) || !stream)
+    if (!createStream || FAILED(createStream(block.Get(), TRUE, &stream)) || !stream)
         return false;
     block.Release(); // the stream frees it with its last reference
 

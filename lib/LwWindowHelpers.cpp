@@ -2,6 +2,7 @@
 
 #include "lib/LwHandle.h"
 #include "lib/LwHelpers.h"
+#include "lib/LwSystemLibrary.h"
 
 #include <shellapi.h>
 
@@ -61,7 +62,13 @@ void CentreOnParent(HWND window)
 
 bool OpenWithShell(const wchar_t* target)
 {
-    const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", target, nullptr, nullptr, SW_SHOW));
+    // The shell is loaded only for this.
+    using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT);
+    const auto execute =
+        reinterpret_cast<ShellExecuteFn>(reinterpret_cast<void*>(SystemFunction(L"shell32.dll", "ShellExecuteW")));
+    if (!execute)
+        return false;
+    const auto result = reinterpret_cast<INT_PTR>(execute(nullptr, L"open", target, nullptr, nullptr, SW_SHOW));
     return result > 32;
 }
 

@@ -2,6 +2,7 @@
 
 #include "lib/LwFile.h"
 #include "lib/LwHandle.h"
+#include "lib/LwSystemLibrary.h"
 #include "online/LwProgressDialog.h"
 
 #include <wininet.h>
@@ -14,10 +15,49 @@ namespace LwLibrary {
 
 namespace {
 
+// WinINet is loaded at the first fetch instead of imported: the program's
+// start needs none of it. Every entry is null when it cannot be had.
+struct WinInetApi {
+    decltype(&::InternetAttemptConnect) attemptConnect;
+    decltype(&::InternetOpenW) openW;
+    decltype(&::InternetOpenA) openA;
+    decltype(&::InternetSetOptionW) setOption;
+    decltype(&::InternetOpenUrlW) openUrl;
+    decltype(&::HttpQueryInfoW) queryInfo;
+    decltype(&::InternetReadFile) readFile;
+    decltype(&::InternetCloseHandle) closeHandle;
+
+    bool Complete() const
+    {
+        return attemptConnect && openW && openA && setOption && openUrl && queryInfo && readFile && closeHandle;
+    }
+};
+
+template <typename F>
+F WinInetFunction(const char* name)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void*>(SystemFunction(L"wininet.dll", name)));
+}
+
+const WinInetApi& WinInet()
+{
+    static const WinInetApi api{
+        WinInetFunction<decltype(&::InternetAttemptConnect)>("InternetAttemptConnect"),
+        WinInetFunction<decltype(&::InternetOpenW)>("InternetOpenW"),
+        WinInetFunction<decltype(&::InternetOpenA)>("InternetOpenA"),
+        WinInetFunction<decltype(&::InternetSetOptionW)>("InternetSetOptionW"),
+        WinInetFunction<decltype(&::InternetOpenUrlW)>("InternetOpenUrlW"),
+        WinInetFunction<decltype(&::HttpQueryInfoW)>("HttpQueryInfoW"),
+        WinInetFunction<decltype(&::InternetReadFile)>("InternetReadFile"),
+        WinInetFunction<decltype(&::InternetCloseHandle)>("InternetCloseHandle"),
+    };
+    return api;
+}
+
 struct InternetHandleTraits {
     using Type = HINTERNET;
     static Type Invalid() noexcept { return nullptr; }
-    static void Close(Type h) noexcept { ::InternetCloseHandle(h); }
+    static void Close(Type h) noexcept { WinInet().closeHandle(h); }
 };
 using InternetHandle = LwUniqueHandle<InternetHandleTraits>;
 
@@ -49,7 +89,7 @@ bool QueryText(HINTERNET request, DWORD info, std::wstring& out, DWORD& error)
     wchar_t buffer[64];
     DWORD size = sizeof(buffer);
     DWORD index = 0;
-    if (!HttpQueryInfoW(request, info, buffer, &size, &index)) {
+    if (!WinInet().queryInfo(request, info, buffer, &size, &index)) {
         error = ::GetLastError();
         return false;
     }
@@ -94,27 +134,30 @@ DWORD Fetch(const wchar_t* agent, const std::wstring& url, const FetchHooks& hoo
 {
     received = 0;
     hooks.stage(0);
-    if (const DWORD error = InternetAttemptConnect(0); error != ERROR_SUCCESS)
+    const WinInetApi& inet = WinInet();
+    if (!inet.Complete())
+        return ERROR_MOD_NOT_FOUND;
+    if (const DWORD error = inet.attemptConnect(0); error != ERROR_SUCCESS)
         return error;
 
-    InternetHandle internet(InternetOpenW(agent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    InternetHandle internet(inet.openW(agent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!internet) {
         std::string narrowAgent;
         for (const wchar_t* p = agent; *p; ++p)
             narrowAgent.push_back(*p < 0x80 ? static_cast<char>(*p) : '?');
-        internet.Reset(InternetOpenA(narrowAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+        internet.Reset(inet.openA(narrowAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
         if (!internet)
             return LastErrorOr(ERROR_INTERNET_INTERNAL_ERROR);
     }
     for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
         DWORD timeout = kTimeoutMs;
-        InternetSetOptionW(internet.Get(), option, &timeout, sizeof(timeout));
+        inet.setOption(internet.Get(), option, &timeout, sizeof(timeout));
     }
     if (hooks.cancelled())
         return ERROR_CANCELLED;
     hooks.stage(5);
 
-    InternetHandle request(InternetOpenUrlW(internet.Get(), url.c_str(), nullptr, 0, kOpenFlags, 0));
+    InternetHandle request(inet.openUrl(internet.Get(), url.c_str(), nullptr, 0, kOpenFlags, 0));
     if (!request)
         return LastErrorOr(ERROR_INTERNET_INTERNAL_ERROR);
     if (hooks.cancelled())
@@ -123,7 +166,7 @@ DWORD Fetch(const wchar_t* agent, const std::wstring& url, const FetchHooks& hoo
 
     DWORD status = 0;
     DWORD size = sizeof(status);
-    if (!HttpQueryInfoW(request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+    if (!inet.queryInfo(request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
         return LastErrorOr(ERROR_HTTP_INVALID_SERVER_RESPONSE);
     if (status != HTTP_STATUS_OK)
         return StatusError(status);
@@ -154,7 +197,7 @@ DWORD Fetch(const wchar_t* agent, const std::wstring& url, const FetchHooks& hoo
         if (hooks.cancelled())
             return ERROR_CANCELLED;
         DWORD got = 0;
-        if (!InternetReadFile(request.Get(), buffer.data(), kReadSize, &got))
+        if (!inet.readFile(request.Get(), buffer.data(), kReadSize, &got))
             return LastErrorOr(ERROR_INTERNET_CONNECTION_ABORTED);
         if (got == 0)
             break;

@@ -30,11 +30,6 @@ unsigned GameSeatOfLobbySeat(unsigned lobbySeat, unsigned playerCount)
 OnlineLobby::OnlineLobby(const LwAppWindows& app)
     : app_(app), pageDown_(nullptr, true, false, true), pageUp_(nullptr, true, false, true)
 {
-    LoadPicture(table_, kTablePicture, true);
-    for (UINT i = 0; i < 3; ++i) {
-        LoadPicture(downPictures_[i], kPageDownPictures + i, false);
-        LoadPicture(upPictures_[i], kPageUpPictures + i, false);
-    }
     if (HWND main = app_.GetMainWindow()) {
         for (LwLabel* button : {&pageDown_, &pageUp_}) {
             const int id = button == &pageDown_ ? kPageDownId : kPageUpId;
@@ -50,7 +45,21 @@ OnlineLobby::~OnlineLobby()
     pageUp_.Destroy();
 }
 
-void OnlineLobby::LoadPicture(std::unique_ptr<LwPngImage>& image, UINT id, bool mask)
+void OnlineLobby::LoadPictures() const
+{
+    // At the lobby's first drawing: the program's start needs no picture (nor
+    // GDI+), and the layout's sizes are the pictures' own.
+    if (picturesLoaded_)
+        return;
+    picturesLoaded_ = true;
+    LoadPicture(table_, kTablePicture, true);
+    for (UINT i = 0; i < 3; ++i) {
+        LoadPicture(downPictures_[i], kPageDownPictures + i, false);
+        LoadPicture(upPictures_[i], kPageUpPictures + i, false);
+    }
+}
+
+void OnlineLobby::LoadPicture(std::unique_ptr<LwPngImage>& image, UINT id, bool mask) const
 {
     DWORD size = 0;
     const void* bytes = LoadRcData(app_.GetResourceModule(), id, size);
@@ -263,6 +272,7 @@ LobbyRequest OnlineLobby::OnClick(int x, int y) const
 
 void OnlineLobby::Paint(HDC dc, HDC work) const
 {
+    LoadPictures();
     if (!dc)
         return;
     const COLORREF oldColour = SetTextColor(dc, textColour_);
@@ -294,6 +304,7 @@ void OnlineLobby::Paint(HDC dc, HDC work) const
 
 void OnlineLobby::DrawButton(const DRAWITEMSTRUCT& item) const
 {
+    LoadPictures();
     const bool down = item.CtlID == static_cast<UINT>(kPageDownId);
     if (!down && item.CtlID != static_cast<UINT>(kPageUpId))
         return;

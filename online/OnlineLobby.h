@@ -112,14 +112,17 @@ public:
     int ArrowHeight() const;
 
 private:
-    void LoadPicture(std::unique_ptr<LwLibrary::LwPngImage>& image, UINT id, bool mask);
+    void LoadPictures() const;
+    void LoadPicture(std::unique_ptr<LwLibrary::LwPngImage>& image, UINT id, bool mask) const;
     void Repaint() const;
 
     const LwLibrary::LwAppWindows& app_;
     std::array<LobbyTable, kTableCount + 1> tables_;
-    std::unique_ptr<LwLibrary::LwPngImage> table_;
-    std::array<std::unique_ptr<LwLibrary::LwPngImage>, 3> downPictures_;
-    std::array<std::unique_ptr<LwLibrary::LwPngImage>, 3> upPictures_;
+    // Read at the first drawing (LoadPictures).
+    mutable bool picturesLoaded_ = false;
+    mutable std::unique_ptr<LwLibrary::LwPngImage> table_;
+    mutable std::array<std::unique_ptr<LwLibrary::LwPngImage>, 3> downPictures_;
+    mutable std::array<std::unique_ptr<LwLibrary::LwPngImage>, 3> upPictures_;
     LwLibrary::LwLabel pageDown_;
     LwLibrary::LwLabel pageUp_;
     std::wstring ownName_;

@@ -103,8 +103,14 @@ VantrelOnline::VantrelOnline(VantrelApp& app, ServerLinkMaker makeLink)
 {
     login_.SetLink(link_.get());
     chat_.SetSendFailed([this] { SendFailed(); });
-    // Tab and Enter reach it through the shell's dialog routing.
-    app_.AddModelessDialog(chat_.Create());
+}
+
+void VantrelOnline::AfterFirstPaint()
+{
+    // The hidden chat dialog costs a top-level window: made once the table
+    // is on the screen. Tab and Enter reach it through the shell's routing.
+    if (!chat_.Window())
+        app_.AddModelessDialog(chat_.Create());
 }
 
 VantrelOnline::~VantrelOnline()

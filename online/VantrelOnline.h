@@ -53,6 +53,7 @@ public:
     void DrawButton(const DRAWITEMSTRUCT& item) override;
     void SetLobbyTextColour(COLORREF colour) override;
     void OnTick() override;
+    void AfterFirstPaint() override;
 
     // ---- The commands.
     bool ConnectToServer();

@@ -1,11 +1,13 @@
 #include "app/MainWindow.h"
 #include "online/VantrelOnline.h"
 #include "program/GameTable.h"
+#include "lib/LwTrace.h"
 
 #include <new>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    LW_TRACE("main");
     try {
         VantrelStartup startup;
         startup.games = VantrelGameTable();

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <new>
 #include <string>
 
@@ -186,6 +187,108 @@ TEST_CASE("Libraries that are missing, incomplete or fail to start are refused")
             CHECK(recorder.Terms() == terms);
         }
         CHECK(recorder.Terms() == terms + 1);
+    }
+}
+
+TEST_CASE("A library started at first use: cdtInit runs once, at the first drawing or size asked for")
+{
+    LwWindowDC screen(nullptr);
+    LwDCHandle dc(CreateCompatibleDC(screen.Get()));
+    struct Row {
+        const char* name;
+        std::function<void(const CardsDll&)> use;
+    };
+    const Row rows[] = {
+        {"width", [](const CardsDll& r) { CHECK(r.GetCardWidth() == 73); }},
+        {"height", [](const CardsDll& r) { CHECK(r.GetCardHeight() == 97); }},
+        {"a face", [&](const CardsDll& r) { CHECK(r.DrawCard(13, 3, dc.Get(), 0, 0)); }},
+        {"a back", [&](const CardsDll& r) { CHECK(r.DrawBack(kCurrentBackDesign, dc.Get(), 0, 0)); }},
+        {"a frame", [&](const CardsDll& r) { r.DrawSelectionFrame(0, 0, dc.Get(), RGB(1, 2, 3)); }},
+        {"asked", [](const CardsDll& r) { CHECK(r.Initialise()); }},
+    };
+    Recorder recorder(L"CardsRecorder.dll");
+    for (const Row& row : rows) {
+        CAPTURE(row.name);
+        const int inits = recorder.Inits();
+        const int terms = recorder.Terms();
+        {
+            CardsDll renderer(recorder.path.c_str(), CardsInit::AtFirstUse);
+            renderer.SetBackDesign(60); // no picture needed for that
+            CHECK(renderer.GetBackDesign() == 60);
+            CHECK(recorder.Inits() == inits);
+            row.use(renderer);
+            CHECK(recorder.Inits() == inits + 1);
+            CHECK(renderer.Initialise());
+            CHECK(renderer.GetCardWidth() == 73);
+            CHECK(recorder.Inits() == inits + 1);
+        }
+        CHECK(recorder.Terms() == terms + 1);
+    }
+
+    SUBCASE("never used: never started, never terminated")
+    {
+        const int inits = recorder.Inits();
+        const int terms = recorder.Terms();
+        { CardsDll renderer(recorder.path.c_str(), CardsInit::AtFirstUse); }
+        CHECK(recorder.Inits() == inits);
+        CHECK(recorder.Terms() == terms);
+    }
+    SUBCASE("a start that fails: nothing drawn, no size, the library let go once")
+    {
+        recorder.Fail(true, false);
+        const int terms = recorder.Terms();
+        CardsDll renderer(recorder.path.c_str(), CardsInit::AtFirstUse);
+        CHECK_FALSE(renderer.Initialise());
+        CHECK(recorder.Terms() == terms + 1);
+        const int inits = recorder.Inits();
+        const int draws = recorder.Draws();
+        CHECK_FALSE(renderer.DrawCard(13, 3, dc.Get(), 0, 0));
+        CHECK_FALSE(renderer.DrawBack(kCurrentBackDesign, dc.Get(), 0, 0));
+        CHECK(renderer.GetCardWidth() == 0);
+        CHECK(renderer.GetCardHeight() == 0);
+        CHECK_FALSE(renderer.Initialise());
+        CHECK(recorder.Inits() == inits); // not tried again
+        CHECK(recorder.Draws() == draws);
+        CHECK(recorder.Terms() == terms + 1);
+    }
+    SUBCASE("a library without every entry point is refused at once")
+    {
+        Recorder incomplete(L"CardsNoDrawExt.dll");
+        CHECK_THROWS_AS(CardsDll(incomplete.path.c_str(), CardsInit::AtFirstUse), std::bad_alloc);
+        CHECK_THROWS_AS(CardsDll(BesideTests(L"NoSuchCards.dll").c_str(), CardsInit::AtFirstUse), std::bad_alloc);
+    }
+}
+
+TEST_CASE("Started at first use, a library with card pictures tells their size until it starts")
+{
+    Recorder pictured(L"CardsPictured.dll"); // pictures of 70 x 94, cdtInit says 73 x 97
+    const int inits = pictured.Inits();
+    {
+        CardsDll renderer(pictured.path.c_str(), CardsInit::AtFirstUse);
+        CHECK(renderer.GetCardWidth() == 70);
+        CHECK(renderer.GetCardHeight() == 94);
+        CHECK(pictured.Inits() == inits);
+        LwWindowDC screen(nullptr);
+        LwDCHandle dc(CreateCompatibleDC(screen.Get()));
+        CHECK(renderer.DrawCard(1, 0, dc.Get(), 0, 0));
+        CHECK(pictured.Inits() == inits + 1);
+        CHECK(renderer.GetCardWidth() == 73); // what the started library reports
+        CHECK(renderer.GetCardHeight() == 97);
+    }
+    CardsDll started(pictured.path.c_str());
+    CHECK(started.GetCardWidth() == 73);
+
+    SUBCASE("the system's library: its pictures are the size it reports")
+    {
+        LwAppConsole app(2001, 2000, 2002);
+        CardRenderer system = CardsDll::CreateForProgram(app, CardsInit::AtFirstUse);
+        REQUIRE(system);
+        const int width = system->GetCardWidth();
+        const int height = system->GetCardHeight();
+        CHECK(width > 0);
+        REQUIRE(system->Initialise());
+        CHECK(system->GetCardWidth() == width);
+        CHECK(system->GetCardHeight() == height);
     }
 }
 

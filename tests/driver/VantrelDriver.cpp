@@ -1,10 +1,12 @@
 // Drives one run of a program from the command line, for the benchmarks
 // and for looking at the program by hand:
 //
-//   VantrelDriver [--exe PATH] [--class NAME] [--args "ARGUMENTS"] ACTION...
+//   VantrelDriver [--exe PATH] [--class NAME] [--args "ARGUMENTS"] [--options XML] ACTION...
 //
 // The program (Vantrel.exe of this build unless --exe names another) is
-// started with ARGUMENTS; then each action runs in order and prints one line:
+// started with ARGUMENTS, with --options first written as its options file
+// (the elements inside OPTIONS, "" for none at all); then each action runs in
+// order and prints one line:
 //   wait            wait for the main window to show: "window <ms since start>"
 //   title           "title <text>"
 //   rect            "rect <left> <top> <right> <bottom>"
@@ -15,10 +17,12 @@
 //   answer ID TEXT  waits for the message box with TEXT and presses button ID
 //   sleep MS        waits
 //   cpu MS          "cpu <ms of processor time> <ms waited> <ms since start>" over a wait
+//   pid             "pid <the program's process id>"
 //   close           closes the program: "exit <code>"
 //   kill            ends it at once
 // Exit code 0 when every action succeeded, 1 otherwise.
 #include "support/ProgramDriver.h"
+#include "support/TestFiles.h"
 
 #include <windows.h>
 
@@ -52,6 +56,8 @@ int wmain(int argc, wchar_t** argv)
     std::wstring exe = VantrelExePath();
     std::wstring className = L"Vantrel";
     std::wstring arguments;
+    bool plant = false;
+    std::wstring options;
     int i = 1;
     for (; i + 1 < argc; i += 2) {
         const std::wstring option = argv[i];
@@ -61,8 +67,21 @@ int wmain(int argc, wchar_t** argv)
             className = argv[i + 1];
         else if (option == L"--args")
             arguments = argv[i + 1];
+        else if (option == L"--options") {
+            plant = true;
+            options = argv[i + 1];
+        }
         else
             break;
+    }
+    if (plant) {
+        const std::wstring path = UserDataFolder() + L"VantrelOptions.xml";
+        if (options.empty())
+            DeleteFileW(path.c_str());
+        else if (!WriteAllBytes(path, Utf16Bytes(L"<OPTIONS>\r\n" + options + L"\r\n</OPTIONS>\r\n"))) {
+            Print(L"error cannot write " + path);
+            return 1;
+        }
     }
     ProgramRun program;
     if (!program.Start(exe, arguments)) {
@@ -121,6 +140,8 @@ int wmain(int argc, wchar_t** argv)
             wchar_t line[96];
             std::swprintf(line, 96, L"cpu %.1f %d %.1f", after - before, wait, after);
             Print(line);
+        } else if (action == L"pid") {
+            Print(L"pid " + std::to_wstring(program.ProcessId()));
         } else if (action == L"close") {
             DWORD code = 0;
             ok = program.Close(10000, &code);

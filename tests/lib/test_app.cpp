@@ -63,6 +63,14 @@ HRESULT WINAPI ScratchShellFolder(HWND, int folder, HANDLE, DWORD, LPWSTR out)
     return S_OK;
 }
 
+int shellFolderCalls = 0;
+
+HRESULT WINAPI CountingShellFolder(HWND window, int folder, HANDLE token, DWORD flags, LPWSTR out)
+{
+    ++shellFolderCalls;
+    return ScratchShellFolder(window, folder, token, flags, out);
+}
+
 HRESULT WINAPI FailingShellFolder(HWND, int, HANDLE, DWORD, LPWSTR)
 {
     return E_FAIL;
@@ -441,6 +449,40 @@ TEST_CASE("Data-folder fallbacks and the shell folder's arguments")
         CHECK_MESSAGE(EveryoneMayUseButNotOwn(dacl, why), why);
         TestSupport::RemoveTree(userBase);
         TestSupport::RemoveTree(commonBase);
+    }
+}
+
+TEST_CASE("A data folder is asked of the shell once and kept while it is there")
+{
+    LwAppConsole app(kProduct, kMaker, kDisplay);
+    app.SetShellFolderFunction(&CountingShellFolder);
+    shellFolderCalls = 0;
+    std::wstring user;
+    std::wstring common;
+    app.GetUserDataFolder(user);
+    app.GetCommonDataFolder(common);
+    CHECK(shellFolderCalls == 2);
+    std::wstring again;
+    CHECK(app.GetUserDataFolder(again) == user);
+    CHECK(app.GetCommonDataFolder(again) == common);
+    CHECK(shellFolderCalls == 2);
+
+    SUBCASE("a folder removed meanwhile is asked for and made again")
+    {
+        REQUIRE(RemoveDirectoryW(user.substr(0, user.size() - 1).c_str()));
+        CHECK(app.GetUserDataFolder(again) == user);
+        CHECK(FolderExists(user));
+        CHECK(shellFolderCalls == 3);
+        CHECK(app.GetCommonDataFolder(again) == common);
+        CHECK(shellFolderCalls == 3);
+    }
+    SUBCASE("another shell-folder function forgets what the last one found")
+    {
+        app.SetShellFolderFunction(&FailingShellFolder);
+        CHECK(app.GetUserDataFolder(again) != user);
+        app.SetShellFolderFunction(&CountingShellFolder);
+        CHECK(app.GetUserDataFolder(again) == user);
+        CHECK(shellFolderCalls == 3);
     }
 }
 

@@ -254,6 +254,79 @@ TEST_CASE("A label is placed by its flags and offsets, 15 wider and 5 higher tha
     }
 }
 
+// Counts the moves and sizes the system makes of a window.
+class MoveCounter {
+public:
+    explicit MoveCounter(HWND window) : window_(window)
+    {
+        SetWindowSubclass(window_, &MoveCounter::Proc, 1, reinterpret_cast<DWORD_PTR>(this));
+    }
+    ~MoveCounter() { RemoveWindowSubclass(window_, &MoveCounter::Proc, 1); }
+    MoveCounter(const MoveCounter&) = delete;
+    MoveCounter& operator=(const MoveCounter&) = delete;
+    int Moves() const { return moves_; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data)
+    {
+        if (message == WM_WINDOWPOSCHANGING)
+            ++reinterpret_cast<MoveCounter*>(data)->moves_;
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    HWND window_;
+    int moves_ = 0;
+};
+
+TEST_CASE("Labels and hands laid out again where they are are not moved")
+{
+    CardTable table;
+    const RECT area{0, 100, 800, 400};
+    SUBCASE("a label whose text or area stays")
+    {
+        TextWindow label;
+        REQUIRE(label.Create(table.app));
+        MoveCounter counter(label.GetWindow());
+        label.Place(area);
+        label.SetText(L"Card Shark - 4");
+        const int placed = counter.Moves();
+        CHECK(placed >= 1);
+        const RECT where = ChildRect(label.GetWindow());
+        label.SetText(L"Card Shark - 4");
+        label.Place(area);
+        CHECK(counter.Moves() == placed);
+        label.SetText(L"Card Shark - 5 (1)"); // wider: moved
+        CHECK(counter.Moves() > placed);
+        CHECK(Width(ChildRect(label.GetWindow())) > Width(where));
+    }
+    SUBCASE("a hand whose cards stay")
+    {
+        Deck deck(&table.renderer, &table.app, nullptr);
+        deck.AddCard(12, kSuitHearts);
+        deck.AddCard(5, kSuitDiamonds);
+        deck.Clear(); // every card in the deck, to be dealt
+        Hand hand(&table.renderer, &table.app, nullptr);
+        hand.Show(true);
+        hand.spacing = 15;
+        hand.SetHorizontalLayout(kPlaceCentre | kPlaceSpread, 0);
+        Card* first = deck.DealCard();
+        REQUIRE(first);
+        hand.AddCard(first);
+        MoveCounter counter(hand.GetWindow());
+        hand.Layout(area);
+        const int placed = counter.Moves();
+        CHECK(placed >= 1);
+        const RECT where = ChildRect(hand.GetWindow());
+        hand.Relayout();
+        hand.Layout(area);
+        CHECK(counter.Moves() == placed);
+        const RECT again = ChildRect(hand.GetWindow());
+        CHECK(EqualRect(&where, &again));
+        hand.AddCard(deck.DealCard()); // one more card: wider
+        CHECK(counter.Moves() > placed);
+        CHECK(Width(ChildRect(hand.GetWindow())) > Width(where));
+    }
+}
+
 TEST_CASE("A label paints its text on its colours and bounds its tooltip")
 {
     CardTable table(400, 200, true);

@@ -278,6 +278,9 @@ class Listening(unittest.TestCase):
         server.stop()
 
         blocker = socket.socket()
+        # A connection of an earlier test may leave the port in TIME_WAIT; a
+        # listener still keeps the server from binding.
+        blocker.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         blocker.bind(("127.0.0.1", WHIST_PORT))
         blocker.listen(1)
         try:

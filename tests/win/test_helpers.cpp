@@ -157,11 +157,16 @@ TEST_CASE("A pen is selected and given back")
     CHECK(GetCurrentObject(dc.Get(), OBJ_PEN) == original);
 }
 
-TEST_CASE("A tooltip covers its owner's client area and follows it")
+TEST_CASE("A tooltip is made at the first mouse move, covers its owner's client area and follows it")
 {
     TestWindow owner(300, 200);
     LwToolTip tip;
     REQUIRE(tip.Create(owner.Get(), GetModuleHandleW(nullptr)));
+    // The owner hands its messages on, as a hand or a label does.
+    owner.SetHandler([&](HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT&) {
+        tip.RelayEvent(message, wParam, lParam);
+        return false;
+    });
     auto toolRect = [&] {
         TTTOOLINFOW tool{};
         tool.cbSize = sizeof(tool);
@@ -172,18 +177,57 @@ TEST_CASE("A tooltip covers its owner's client area and follows it")
         SendMessageW(tip.GetHwnd(), TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool));
         return tool.rect;
     };
-    CHECK(toolRect().right == 300);
-    CHECK(toolRect().bottom == 200);
+    auto resize = [&](int width, int height) {
+        RECT frame{0, 0, width, height};
+        AdjustWindowRectEx(&frame, GetWindowLongW(owner.Get(), GWL_STYLE), FALSE, 0);
+        SetWindowPos(owner.Get(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+    };
+    // Until the pointer comes by there is no control; a layout meanwhile is
+    // taken as it stands when the control is made.
+    CHECK(tip.GetHwnd() == nullptr);
+    resize(320, 210);
+    tip.UpdateRect();
+    SendMessageW(owner.Get(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5)); // a button alone makes nothing
+    CHECK(tip.GetHwnd() == nullptr);
+    MouseMove(owner.Get(), 10, 10);
+    REQUIRE(tip.GetHwnd() != nullptr);
+    CHECK(ClassName(tip.GetHwnd()) == TOOLTIPS_CLASSW);
+    CHECK(GetWindow(tip.GetHwnd(), GW_OWNER) == owner.Get());
+    CHECK(SendMessageW(tip.GetHwnd(), TTM_GETTOOLCOUNT, 0, 0) == 1);
+    CHECK(toolRect().right == 320);
+    CHECK(toolRect().bottom == 210);
+    const HWND control = tip.GetHwnd();
+    MouseMove(owner.Get(), 20, 20);
+    CHECK(tip.GetHwnd() == control); // made once
 
-    RECT frame{0, 0, 500, 260};
-    AdjustWindowRectEx(&frame, GetWindowLongW(owner.Get(), GWL_STYLE), FALSE, 0);
-    SetWindowPos(owner.Get(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER);
+    resize(500, 260);
     tip.UpdateRect();
     CHECK(toolRect().right == 500);
     CHECK(toolRect().bottom == 260);
 
     tip.Destroy();
     CHECK(tip.GetHwnd() == nullptr);
+    CHECK_FALSE(IsWindow(control));
     tip.UpdateRect(); // nothing left to update
+}
+
+TEST_CASE("A tooltip that goes before the pointer came is never made")
+{
+    SUBCASE("destroyed")
+    {
+        TestWindow owner(300, 200);
+        LwToolTip tip;
+        REQUIRE(tip.Create(owner.Get(), GetModuleHandleW(nullptr)));
+        tip.Destroy();
+        tip.RelayEvent(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+        CHECK(tip.GetHwnd() == nullptr);
+    }
+    SUBCASE("no owner")
+    {
+        LwToolTip tip;
+        CHECK_FALSE(tip.Create(nullptr, GetModuleHandleW(nullptr)));
+        tip.RelayEvent(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+        CHECK(tip.GetHwnd() == nullptr);
+    }
 }
