@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace TestSupport {
 
@@ -15,6 +16,10 @@ const wchar_t kTestWindowClass[] = L"VantrelTestWindow";
 
 // The dialog answerer of this thread; a hook has no context of its own.
 thread_local DialogAnswerer* t_answerer = nullptr;
+
+// Window procedures of the dialogs the answerer watches. They stay watched
+// after it is gone (a dialog it left alone), so they live beside it.
+thread_local std::unordered_map<HWND, WNDPROC> t_dialogProcs;
 
 std::wstring WithoutAmpersands(const std::wstring& text)
 {
@@ -209,7 +214,7 @@ DialogAnswerer::DialogAnswerer() : previous_(t_answerer)
     t_answerer = this;
     // One hook per thread: nested answerers share it, and the innermost answers.
     if (!previous_)
-        hook_ = SetWindowsHookExW(WH_CALLWNDPROCRET, &DialogAnswerer::Hook, nullptr, GetCurrentThreadId());
+        hook_ = SetWindowsHookExW(WH_CBT, &DialogAnswerer::Hook, nullptr, GetCurrentThreadId());
 }
 
 DialogAnswerer::~DialogAnswerer()
@@ -253,14 +258,38 @@ int DialogAnswerer::UnexpectedCount() const
     return static_cast<int>(std::count_if(seen_.begin(), seen_.end(), [](const Seen& s) { return !s.expected; }));
 }
 
+// A hook on every sent message costs Wine three server calls a message, most
+// of a harnessed game's time; a creation hook that watches only the dialogs
+// sees the same WM_INITDIALOG for a few calls a dialog.
 LRESULT CALLBACK DialogAnswerer::Hook(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HC_ACTION && t_answerer) {
-        const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-        if (call->message == WM_INITDIALOG && ClassName(call->hwnd) == L"#32770")
-            t_answerer->OnDialog(call->hwnd);
+    if (code == HCBT_CREATEWND && t_answerer) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        if (ClassName(window) == L"#32770") {
+            const auto previous =
+                reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+            t_dialogProcs[window] = previous;
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&DialogAnswerer::WatchDialog));
+        }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+LRESULT CALLBACK DialogAnswerer::WatchDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto found = t_dialogProcs.find(dialog);
+    if (found == t_dialogProcs.end())
+        return DefDlgProcW(dialog, message, wParam, lParam);
+    const WNDPROC previous = found->second;
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+        t_dialogProcs.erase(found);
+        return CallWindowProcW(previous, dialog, message, wParam, lParam);
+    }
+    const LRESULT result = CallWindowProcW(previous, dialog, message, wParam, lParam);
+    if (message == WM_INITDIALOG && t_answerer)
+        t_answerer->OnDialog(dialog);
+    return result;
 }
 
 void DialogAnswerer::OnDialog(HWND dialog)

@@ -103,6 +103,7 @@ private:
         bool leave = false;
     };
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK WatchDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     void OnDialog(HWND dialog);
 
     HHOOK hook_ = nullptr;
