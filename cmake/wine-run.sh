@@ -41,10 +41,18 @@ sandbox=""
 xvfb_pid=""
 finish() {
     if [ -n "$sandbox" ]; then
-        # Every process of the sandbox's prefix (the server's end takes them
-        # along; its plain -k waits most of a second), then its display.
-        WINEPREFIX="$sandbox/wine" wineserver -k15 >/dev/null 2>&1
+        # Every process of the sandbox's prefix, then its display. SIGINT
+        # makes the server end its clients first; a server ended by SIGTERM
+        # leaves services.exe, explorer.exe and the rest running for ever.
+        WINEPREFIX="$sandbox/wine" wineserver -k2 >/dev/null 2>&1
         WINEPREFIX="$sandbox/wine" wineserver -w >/dev/null 2>&1
+        # Whatever still names the prefix (a client the server lost).
+        for env in /proc/[0-9]*/environ; do
+            if grep -qxz "WINEPREFIX=$sandbox/wine" "$env" 2>/dev/null; then
+                pid=${env#/proc/}
+                kill -9 "${pid%/environ}" 2>/dev/null
+            fi
+        done
         [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
         rm -rf "$sandbox"
     fi
