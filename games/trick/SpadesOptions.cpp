@@ -23,12 +23,15 @@ constexpr std::array<const wchar_t*, kSpadesFlagCount> kFlagNames = {
     L"ALLOWZERO",  L"LEADHIGH",      L"SPADETWOHIGH", L"USESANDBAG",
 };
 
-// The boxes, one below the other, with their texts 11507 to 11515.
+// The boxes, one below the other, with their texts 11507 to 11515; wide
+// enough for the longest text in a wider font than the dialog's own.
+constexpr int kBoxWidth = 280;
+
 std::array<CheckBoxPlace, kSpadesFlagCount> BoxPlaces()
 {
     std::array<CheckBoxPlace, kSpadesFlagCount> places{};
     for (std::size_t i = 0; i < kSpadesFlagCount; ++i)
-        places[i] = {static_cast<UINT>(11507 + i), 100, 55 + 25 * static_cast<int>(i), 200, 20};
+        places[i] = {static_cast<UINT>(11507 + i), 100, 55 + 25 * static_cast<int>(i), kBoxWidth, 20};
     return places;
 }
 
