@@ -441,6 +441,14 @@ void Spades::EndTrick()
 
 // ---- Saved game
 
+void Spades::RestoreGame()
+{
+    const SpadesOptions own = options;
+    TrickGame::RestoreGame();
+    if (!IsGameInProgress())
+        SetOptions(own);
+}
+
 void Spades::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"Spades");

@@ -115,6 +115,9 @@ public:
     const wchar_t* GetDisplayName() const override;
     int GetRulesResourceId() const override;
     void SetPosition(unsigned seat) override;
+    // A saved game brings its own options; one that is refused leaves the
+    // user's in force.
+    void RestoreGame() override;
     bool CreateOptionsPage(HWND parent) override;
     void StartHand(bool newGame, bool fromNetwork) override;
     void LayoutTable(int toolbarHeight) override;

@@ -10,10 +10,12 @@
 #include "SpadesTable.h"
 #include "lib/LwApp.h"
 #include "lib/LwRandom.h"
+#include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
+#include "VantrelKeys.h"
 
 #include <algorithm>
 #include <map>
@@ -302,6 +304,13 @@ TEST_CASE("The exact bid: the last bidder's list leaves out the number that make
             CHECK(g.IsAllowedBid(seat, n) == expected);
         }
         CHECK(choices.front().text == L"Nil");
+        // A blind bid is never held to it.
+        SpadesOptions blind = g.GetOptions();
+        blind.flags[kAllowBlind] = true;
+        blind.deficit = 0;
+        g.SetOptions(blind);
+        for (std::uint32_t n = 0; n <= 13; ++n)
+            CHECK(g.IsAllowedBid(seat, 0x20 | n));
     }
 }
 
@@ -855,6 +864,27 @@ TEST_CASE("A restore refuses what the rules cannot reach")
         const bool ok = g.LoadXml(reader) && g.IsReachable();
         CHECK(ok == c.from.empty());
     }
+
+    SUBCASE("a refused saved game leaves the user's own options in force")
+    {
+        std::wstring text = good;
+        const std::size_t at = text.find(L"\n<BAGS");
+        REQUIRE(at != std::wstring::npos);
+        text.replace(at + 1, text.find(L"\r\n", at + 1) - at - 1, L"<BAGS>10</BAGS>");
+        Table other;
+        std::vector<std::uint8_t> cipher;
+        REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
+        REQUIRE(WriteAllBytes(other.folder / L"SpadesSave.xml", cipher));
+        std::vector<std::wstring> told;
+        other->SetMessageHandler([&](const std::wstring& message, bool) {
+            told.push_back(message);
+            return false;
+        });
+        other->RestoreGame();
+        CHECK(told == std::vector<std::wstring>{L"There was a problem restoring your saved game."});
+        CHECK_FALSE(other->IsGameInProgress());
+        CHECK(other->GetOptions() == SpadesOptions{});
+    }
 }
 
 TEST_CASE("Bids queued here or received: allowed ones applied, refused ones dropped here and out of step when received")
@@ -1010,8 +1040,27 @@ TEST_CASE("A guest holds the host's options from the first deal; a block during 
         Table guest(1);
         SpadesOptions hostOptions = Flipped();
         hostOptions.flags[kLeadHigh] = false;
-        host->SetOptions(hostOptions);
-        guest->SetOptions(SpadesOptions{});
+        // Each program's own options file: the host's flipped, the guest's
+        // the defaults with blind bids at a deficit of 200.
+        auto plant = [](Table& t, const SpadesOptions& o) {
+            LwXml writer;
+            writer.BeginElement(L"SpadesOPTIONS");
+            writer.WriteInt(L"DEFICIT", o.deficit);
+            const wchar_t* names[] = {L"ALLOWBLIND", L"ALLOWBLINDNIL", L"ALLOWEXACT", L"ALLOWSPADELEAD", L"ALLOWTRUMPFIRST",
+                                      L"ALLOWZERO",  L"LEADHIGH",      L"SPADETWOHIGH", L"USESANDBAG"};
+            for (std::size_t i = 0; i < kSpadesFlagCount; ++i)
+                writer.WriteBool(names[i], o.flags[i]);
+            writer.EndElement();
+            REQUIRE(writer.SaveFile((t.folder / L"SpadesOptions.xml").c_str()));
+            t->LoadOptions();
+            REQUIRE(t->GetOptions() == o);
+        };
+        SpadesOptions guestOptions;
+        guestOptions.flags[kAllowBlind] = true;
+        guestOptions.deficit = 200;
+        plant(host, hostOptions);
+        plant(guest, guestOptions);
+        const std::vector<std::uint8_t> guestFile = ReadAllBytes(guest.folder / L"SpadesOptions.xml");
         host->SetSortOrder(2);
         guest->SetSortOrder(1);
         FakeConnection hostLink;
@@ -1055,7 +1104,7 @@ TEST_CASE("A guest holds the host's options from the first deal; a block during 
         for (unsigned seat = 0; seat < 4; ++seat)
             CHECK(host->Seat(seat).score == guest->Seat(seat).score);
         // The guest's own file is left as it was.
-        CHECK_FALSE(GetFileAttributesW((guest.folder / L"SpadesOptions.xml").c_str()) != INVALID_FILE_ATTRIBUTES);
+        CHECK(ReadAllBytes(guest.folder / L"SpadesOptions.xml") == guestFile);
     }
     SUBCASE("a block that arrives in the middle of a hand")
     {
