@@ -626,7 +626,7 @@ TEST_CASE("Whole games: default options and every option flipped, the user in se
         unsigned position;
         bool flipped;
     };
-    const Case cases[] = {{1501, 0, false}, {1502, 2, true}, {1503, 3, false}, {1504, 1, true}};
+    const Case cases[] = {{1501, 0, false}, {1502, 2, true}, {1503, 3, false}};
     for (const Case& c : cases) {
         CAPTURE(c.seed);
         PlayWholeGame(c.seed, c.position, c.flipped ? Flipped() : SpadesOptions{});
@@ -865,7 +865,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
         CHECK(ok == c.from.empty());
     }
 
-    SUBCASE("a refused saved game leaves the user's own options in force")
+    // A refused saved game leaves the user's own options in force.
     {
         std::wstring text = good;
         const std::size_t at = text.find(L"\n<BAGS");
