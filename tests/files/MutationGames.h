@@ -7,6 +7,7 @@
 #include "framework/CardGame.h"
 #include "framework/Player.h"
 #include "games/table/War.h"
+#include "spades/SpadesTable.h"
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
 #include "war/WarTable.h"
@@ -116,7 +117,34 @@ inline std::vector<GameEntry> Games()
         },
         2000,
     };
-    return {whist, war};
+    GameEntry spades{
+        "Spades",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestSpades>(*table) : std::make_unique<TestSpades>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestSpades::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = SpadesTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                // A restored deal is checked as any dealt one.
+                auto& g = static_cast<TestSpades&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress())
+                    g.handsStarted = 1;
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last deal, eleven tricks played, three cards on the table.
+        5151,
+        [](CardGame& game) {
+            auto& g = static_cast<TestSpades&>(game);
+            return g.GAME == 8 && g.GetTaken().Count() == 44 && g.GetTracker().playedCount == 3;
+        },
+        4000,
+    };
+    return {whist, war, spades};
 }
 
 // No to a new game, the default answer to everything else.

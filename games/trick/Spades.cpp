@@ -1,0 +1,716 @@
+#include "games/trick/Spades.h"
+
+#include "framework/Card.h"
+#include "framework/Deck.h"
+#include "framework/GameTexts.h"
+#include "framework/MoveRecord.h"
+#include "framework/Player.h"
+#include "framework/TextWindow.h"
+#include "lib/LwHelpers.h"
+#include "lib/LwXml.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+using namespace LwLibrary;
+
+namespace {
+
+constexpr int kIndex = 15;
+constexpr UINT kMakerId = 11500;
+constexpr UINT kInternalNameId = 11501;
+constexpr UINT kDisplayNameId = 11502;
+constexpr UINT kBidDialog = 11503;
+constexpr int kBidCombo = 11504;
+constexpr UINT kTextBlind = 11505;    // "Blind "
+constexpr UINT kTextNil = 11506;      // "Nil"
+constexpr UINT kTextAskBlind = 11517; // "Would you like to bid blind?"
+constexpr UINT kTextAskBlindNil = 11518;
+constexpr int kRulesPage = 11599;
+
+constexpr unsigned kCardsPerDeal = 13;
+constexpr unsigned kDealsPerGame = 8;
+constexpr std::uint32_t kMaxBid = 13;
+constexpr std::uint32_t kBagsPerPenalty = 10;
+constexpr std::int32_t kBagPenalty = 100;
+
+// Table layout, in pixels: the side seats' played cards and labels stand
+// this far from the edge, the partner's label this far below the top.
+constexpr int kSideMargin = 10;
+constexpr int kTopLabelOffset = 5;
+constexpr int kSideLabelGap = 10;
+
+} // namespace
+
+void SetSpadeRanks(Deck& deck, bool twoHigh)
+{
+    for (std::size_t i = 0; i < deck.StoredCount(); ++i) {
+        // The deck owns every card, wherever it lies now.
+        Card* card = const_cast<Card*>(deck.StoredCard(i));
+        if (!card || card->baseSuit != kSuitSpades)
+            continue;
+        if (!twoHigh)
+            card->rank = card->baseRank;
+        else
+            card->rank = card->baseRank == 2 ? kRankAceHigh : card->baseRank - 1;
+    }
+}
+
+Spades::Spades(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer_)
+    : TrickGame(kInternalNameId, statusBar, kSeats, kCardsPerDeal, kDealsPerGame, mainWindow, kMakerId,
+                kDisplayNameId, renderer_),
+      optionPage(&app)
+{
+    // The same numbering in every run and on every client of a table.
+    Card::ResetSerialCounter();
+    for (std::uint32_t rank = kRankAceHigh; rank >= 2; --rank) {
+        for (std::uint32_t suit = kSuitClubs; suit <= kSuitSpades; ++suit)
+            deck->AddCard(rank, suit);
+    }
+    CreateTable();
+    ApplyOptions();
+    // A table laid out from the start, before the shell names the user's seat.
+    SetPosition(0);
+}
+
+Spades::~Spades()
+{
+    optionPage.Destroy();
+}
+
+const wchar_t* Spades::GetName()
+{
+    return L"Spades";
+}
+
+int Spades::GetIndex()
+{
+    return kIndex;
+}
+
+CardGame* Spades::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
+{
+    try {
+        return new Spades(statusBar, mainWindow, renderer);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+const wchar_t* Spades::GetDisplayName() const
+{
+    return L"Spades";
+}
+
+int Spades::GetRulesResourceId() const
+{
+    return kRulesPage;
+}
+
+void Spades::SetPosition(unsigned seat)
+{
+    CardGame::SetPosition(seat);
+    leftSeat = (POSITION + 1) % kSeats;
+    acrossSeat = (POSITION + 2) % kSeats;
+    rightSeat = (POSITION + 3) % kSeats;
+
+    // Layout positions: 0 the local hand at the bottom, 1 just above it (the
+    // local played card), 2 halfway down (the side seats), 3 at the top.
+    LayoutSeats(5);
+    const int h = renderer && *renderer ? (*renderer)->GetCardHeight() : 0;
+    const std::uint32_t middle = static_cast<std::uint32_t>(seatAlign[2]);
+
+    Player& local = *seats[POSITION];
+    local.SetHorizontalLayout(kPlaceCentre | kPlaceSpread, 0);
+    local.SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[0]), seatHandOffset[0]);
+    TextWindow& localLabel = local.GetLabel();
+    localLabel.xFlags = kPlaceCentre;
+    localLabel.xOffset = 0;
+    localLabel.yFlags = static_cast<std::uint32_t>(seatAlign[0]);
+    localLabel.yOffset = seatLabelOffset[0];
+    tableHands[POSITION]->SetHorizontalLayout(kPlaceCentre, 0);
+    tableHands[POSITION]->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[1]), seatHandOffset[1]);
+
+    // The side seats: the played card at the edge, the name just below it.
+    for (auto [s, edge] : {std::pair<unsigned, std::uint32_t>{leftSeat, kPlaceLeft}, {rightSeat, kPlaceRight}}) {
+        TextWindow& label = seats[s]->GetLabel();
+        label.xFlags = edge;
+        label.xOffset = kSideMargin;
+        label.yFlags = kPlaceCentre;
+        label.yOffset = h / 2 + kSideLabelGap;
+        tableHands[s]->SetHorizontalLayout(edge, kSideMargin);
+        tableHands[s]->SetVerticalLayout(middle, seatHandOffset[2]);
+    }
+    TextWindow& acrossLabel = seats[acrossSeat]->GetLabel();
+    acrossLabel.xFlags = kPlaceCentre;
+    acrossLabel.xOffset = 0;
+    acrossLabel.yFlags = kPlaceTop;
+    acrossLabel.yOffset = kTopLabelOffset;
+    tableHands[acrossSeat]->SetHorizontalLayout(kPlaceCentre, 0);
+    tableHands[acrossSeat]->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[3]), seatHandOffset[3]);
+
+    // Only the user's own cards answer a click.
+    for (unsigned s = 0; s < kSeats; ++s) {
+        Player& player = *seats[s];
+        const bool own = s == POSITION;
+        player.clickCallback = own ? &CardGame::HandClickCallback : nullptr;
+        player.raiseMode = own ? kRaiseOne : kRaiseNone;
+        player.Relayout();
+        tableHands[s]->Relayout();
+    }
+}
+
+void Spades::LayoutTable(int toolbarHeight)
+{
+    if (IsGameInProgress())
+        SetPosition(POSITION);
+    const RECT area = TableArea(toolbarHeight);
+    LayoutHands(area);
+    for (auto& hand : tableHands)
+        hand->Layout(area);
+}
+
+// ---- Bidding
+
+std::int32_t Spades::ScoreDeficit(unsigned seat) const
+{
+    const Player* own = GetSeat(seat);
+    if (!own)
+        return 0;
+    std::int64_t most = 0;
+    for (const auto& other : seats)
+        most = std::max<std::int64_t>(most, static_cast<std::int64_t>(other->score) - own->score);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(most, std::numeric_limits<std::int32_t>::max()));
+}
+
+bool Spades::CanBidBlind(unsigned seat) const
+{
+    return options.flags[kAllowBlind] && (options.deficit == 0 || ScoreDeficit(seat) > options.deficit);
+}
+
+bool Spades::CanBidBlindNil(unsigned seat) const
+{
+    return options.flags[kAllowBlindNil] && (options.deficit == 0 || ScoreDeficit(seat) > options.deficit);
+}
+
+unsigned Spades::BidsApplied() const
+{
+    if (STATUS == kStateBidding)
+        return (TURN + kSeats - BidOrder(0)) % kSeats;
+    return kSeats;
+}
+
+std::pair<unsigned, std::uint32_t> Spades::CountBidsMade() const
+{
+    // By the seats that have bid in turn, not by what is queued: a record
+    // from another program may come before its seat's turn.
+    const unsigned made = BidsApplied();
+    std::uint32_t sum = 0;
+    for (unsigned i = 0; i < made; ++i)
+        sum += seats[BidOrder(i)]->bid & kSpadesBidNumber;
+    return {made, sum};
+}
+
+std::uint32_t Spades::ForbiddenNumber() const
+{
+    if (options.flags[kAllowExact])
+        return kNoForbiddenBid;
+    const auto [made, sum] = CountBidsMade();
+    if (made != kSeats - 1 || sum > kMaxBid)
+        return kNoForbiddenBid;
+    return kMaxBid - sum;
+}
+
+bool Spades::IsAllowedBid(unsigned seat, std::uint32_t bid) const
+{
+    if ((bid & ~kSpadesBidBlindNil & ~kSpadesBidNumber) != 0)
+        return false;
+    const std::uint32_t number = bid & kSpadesBidNumber;
+    if (number > kMaxBid)
+        return false;
+    const bool blind = (bid & kSpadesBidBlind) != 0;
+    if ((bid & kSpadesBidNil) != 0)
+        return number == 0 && (!blind || CanBidBlindNil(seat));
+    if (blind)
+        return CanBidBlind(seat);
+    if (number == 0 && !options.flags[kAllowZero])
+        return false;
+    return number != ForbiddenNumber();
+}
+
+std::wstring Spades::BidText(std::uint32_t bid) const
+{
+    std::wstring text;
+    if (bid & kSpadesBidBlind)
+        text = app.GetResString(kTextBlind);
+    if (bid & kSpadesBidNil)
+        text += app.GetResString(kTextNil);
+    else
+        text += std::to_wstring(bid & kSpadesBidNumber);
+    return text;
+}
+
+std::vector<TrickGame::BidChoice> Spades::BidChoices(const std::wstring& nilText, bool allowZero, bool allowNil,
+                                                     std::uint32_t forbidden)
+{
+    std::vector<BidChoice> choices;
+    if (allowNil)
+        choices.push_back({nilText, kSpadesBidNil});
+    if (allowZero && forbidden != 0)
+        choices.push_back({L"0", 0});
+    for (std::uint32_t n = 1; n <= kMaxBid; ++n) {
+        if (n != forbidden)
+            choices.push_back({std::to_wstring(n), n});
+    }
+    return choices;
+}
+
+std::uint32_t Spades::RunBidDialog(bool allowZero, bool allowNil, std::uint32_t forbidden)
+{
+    // The list opens on 0, else on its first line; a dialog that cannot be
+    // shown gives that line too, never a bid the list leaves out.
+    return TrickGame::ChooseBid(kBidDialog, kBidCombo, BidChoices(app.GetResString(kTextNil), allowZero, allowNil, forbidden), 0);
+}
+
+void Spades::ShowFaces(unsigned seat)
+{
+    Player* player = GetSeat(seat);
+    if (!player || player->force == kForceFaces)
+        return;
+    player->force = kForceFaces;
+    player->Relayout();
+}
+
+void Spades::LocalBid(unsigned seat)
+{
+    BusyGuard guard(busy);
+    bool blind = false;
+    if (CanBidBlind(seat)) {
+        blind = AskYesNoById(kTextAskBlind);
+    } else if (CanBidBlindNil(seat) && AskYesNoById(kTextAskBlindNil)) {
+        ShowFaces(seat);
+        SubmitBid(seat, kSpadesBidBlindNil, true);
+        return;
+    }
+    if (!blind)
+        ShowFaces(seat);
+    const bool allowNil = !blind || options.flags[kAllowBlindNil];
+    std::uint32_t bid = RunBidDialog(options.flags[kAllowZero], allowNil, ForbiddenNumber());
+    if (blind) {
+        bid |= kSpadesBidBlind;
+        ShowFaces(seat);
+    }
+    // The list offers only what the rules allow; anything else is never queued.
+    if (IsAllowedBid(seat, bid))
+        SubmitBid(seat, bid, true);
+}
+
+void Spades::ApplyQueuedBid(unsigned seat)
+{
+    Player* player = GetSeat(seat);
+    if (!player || player->MoveCount() == 0)
+        return;
+    MoveRecord record;
+    std::memcpy(&record, player->FrontMove(), sizeof(record));
+    if (record.kind != kMoveBid || !IsAllowedBid(seat, record.bid)) {
+        RefuseMove(seat);
+        return;
+    }
+    player->SetBid(record.bid, false);
+    player->SetBidText(BidText(record.bid));
+    // Whoever bid for the user, his cards are his to see from now on.
+    if (seat == POSITION)
+        ShowFaces(seat);
+    // The dealer bids last.
+    if (seat == DEALER) {
+        STATUS = kStateBidsMade;
+        DELAY = kTrickPauseTicks;
+    } else {
+        SetTurn((TURN + 1) % kSeats, false);
+    }
+}
+
+void Spades::EndBidding()
+{
+    tracker.EndTrick();
+    // The first trick is played under the option, whatever closing the
+    // bidding's empty trick did.
+    tracker.trumpFirst = tracker.trumpFirstOption;
+    STATUS = kStatePlaying;
+    unsigned leader = BidOrder(0);
+    if (options.flags[kLeadHigh]) {
+        // The highest number leads, the earliest after the dealer of equals; nil counts as 0.
+        for (unsigned i = 0; i < kSeats; ++i) {
+            const unsigned s = BidOrder(i);
+            if ((seats[s]->bid & kSpadesBidNumber) > (seats[leader]->bid & kSpadesBidNumber))
+                leader = s;
+        }
+    }
+    for (auto& seat : seats) {
+        seat->PopMove();
+        seat->SetShowTricks(true);
+        seat->RefreshLabel();
+    }
+    SetTurn(leader, true);
+}
+
+// ---- Play
+
+void Spades::StartHand(bool newGame, bool fromNetwork)
+{
+    TrickGame::StartHand(newGame, fromNetwork);
+    SetSpadeRanks(*deck, options.flags[kSpadeTwoHigh]);
+    tracker.SetTrump(kSuitSpades);
+    // The spades keep their set of ranks, but the counters go by rank.
+    std::vector<const BaseHand*> holders;
+    for (const auto& seat : seats)
+        holders.push_back(seat.get());
+    holders.push_back(deck.get());
+    tracker.RecountUnplayed(holders);
+    // The hands again: a two ranking high sorts as the top spade.
+    SortHands();
+    for (unsigned seat = 0; seat < kSeats; ++seat) {
+        Player& player = *seats[seat];
+        player.force = kForceFaces;
+        player.SetShowTricks(false);
+        if (newGame)
+            bags[seat] = 0;
+    }
+    Player& local = *seats[POSITION];
+    // Face down until the user has decided whether to bid blind.
+    if (CanBidBlind(POSITION) || CanBidBlindNil(POSITION))
+        local.force = kForceBacks;
+    local.Relayout();
+    STATUS = kStateBidding;
+    ShowTable();
+    SetTurn(TURN, false);
+}
+
+void Spades::PlayCard(unsigned seat, Card* card)
+{
+    if (seat >= kSeats || !card)
+        return;
+    MoveCardToTable(seat, card);
+    AfterCardPlayed();
+}
+
+std::int32_t Spades::ScoreHand(std::uint32_t bid, std::uint32_t tricks, bool useSandbag, std::uint32_t& bags)
+{
+    const std::int32_t n = static_cast<std::int32_t>(bid & kSpadesBidNumber);
+    const std::int32_t t = static_cast<std::int32_t>(tricks);
+    const bool blind = (bid & kSpadesBidBlind) != 0;
+    std::int32_t points = 0;
+    if (bid & kSpadesBidNil)
+        points = (t == 0 ? 100 : -100) * (blind ? 2 : 1);
+    else if (n == 0)
+        points = t;
+    else if (t < n)
+        points = -10 * n * (blind ? 2 : 1);
+    else
+        points = 10 * n * (blind ? 2 : 1) + (t - n);
+    if (useSandbag && t > n) {
+        bags += static_cast<std::uint32_t>(t - n);
+        while (bags >= kBagsPerPenalty) {
+            bags -= kBagsPerPenalty;
+            points -= kBagPenalty;
+        }
+    }
+    return points;
+}
+
+void Spades::EndTrick()
+{
+    const unsigned winner = tracker.winnerSeat % kSeats;
+    ClearTable();
+    Player& taker = *seats[winner];
+    ++taker.tricks;
+    if (taker.ShowsTricks())
+        taker.RefreshLabel();
+    LeadOrEndHand(winner);
+    if (STATUS != kStateHandOver)
+        return;
+    for (unsigned seat = 0; seat < kSeats; ++seat) {
+        Player& player = *seats[seat];
+        player.score += ScoreHand(player.bid, player.tricks, options.flags[kUseSandbag], bags[seat]);
+    }
+    RefreshScoresWindow();
+}
+
+// ---- Saved game
+
+void Spades::RestoreGame()
+{
+    const SpadesOptions own = options;
+    TrickGame::RestoreGame();
+    if (!IsGameInProgress())
+        SetOptions(own);
+}
+
+void Spades::SaveXml(LwXml& writer)
+{
+    writer.BeginElement(L"Spades");
+    CardGame::SaveXml(writer);
+    writer.BeginElement(L"CURRENT");
+    for (unsigned seat = 0; seat < kSeats; ++seat) {
+        writer.WriteUInt(L"INDEX", seat);
+        tableHands[seat]->SaveXml(writer, *deck);
+        writer.WriteUInt(L"BAGS", bags[seat]);
+    }
+    writer.EndElement();
+    WriteOptionValues(writer);
+    SaveTaken(writer);
+    writer.EndElement();
+}
+
+bool Spades::LoadXml(LwXml& reader)
+{
+    taken->Clear();
+    for (auto& hand : tableHands)
+        hand->Clear();
+    bool inCurrent = false;
+    bool haveGame = false;
+    unsigned seat = 0;
+    SpadesOptions read = options;
+    while (wchar_t* name = reader.NextElement()) {
+        const bool end = reader.IsEndTag();
+        if (StrEqualsIgnoreCase(name, L"Spades")) {
+            if (!end)
+                continue;
+            if (!haveGame)
+                return false; // no saved game without its common part
+            // The game goes on under the options it was saved with.
+            options = read;
+            ApplyOptions();
+            return true;
+        }
+        if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
+            if (!end) {
+                if (!CardGame::LoadXml(reader))
+                    return false;
+                haveGame = true;
+            }
+            continue;
+        }
+        if (StrEqualsIgnoreCase(name, L"CURRENT")) {
+            inCurrent = !end;
+            continue;
+        }
+        if (StrEqualsIgnoreCase(name, L"TAKEN")) {
+            if (!end && !LoadTaken(reader))
+                return false;
+            continue;
+        }
+        if (end)
+            continue;
+        if (inCurrent && StrEqualsIgnoreCase(name, L"HAND")) {
+            // A seat named twice keeps only its last hand.
+            tableHands[seat]->Clear();
+            if (!tableHands[seat]->LoadXml(reader, *deck))
+                return false;
+        } else if (inCurrent && StrEqualsIgnoreCase(name, L"INDEX")) {
+            if (const wchar_t* raw = reader.ReadText(L"INDEX"))
+                seat = LwXml::ReadUIntClamped(raw, kSeats - 1, 0);
+        } else if (inCurrent && StrEqualsIgnoreCase(name, L"BAGS")) {
+            if (const wchar_t* raw = reader.ReadText(L"BAGS"))
+                bags[seat] = LwXml::ReadUIntClamped(raw, std::numeric_limits<std::uint32_t>::max(), 0);
+        } else {
+            ReadOptionValue(reader, name, read);
+        }
+    }
+    return false;
+}
+
+std::size_t Spades::KeptRecords(unsigned seat) const
+{
+    if (seat >= kSeats)
+        return 0;
+    if (STATUS == kStateBidding) {
+        const unsigned made = BidsApplied();
+        for (unsigned i = 0; i < made; ++i) {
+            if (BidOrder(i) == seat)
+                return 1;
+        }
+        return 0;
+    }
+    if (STATUS == kStateBidsMade)
+        return 1;
+    return tableHands[seat]->Count();
+}
+
+bool Spades::IsReachableQueue(unsigned seat) const
+{
+    if (!TrickGame::IsReachableQueue(seat))
+        return false;
+    // Every bid still queued: one this seat was allowed to make in turn.
+    const Player& player = *seats[seat];
+    if (STATUS != kStateBidding && STATUS != kStateBidsMade)
+        return true;
+    if (player.MoveCount() == 0)
+        return true;
+    MoveRecord record;
+    std::memcpy(&record, player.MoveAt(0), sizeof(record));
+    if (record.kind != kMoveBid)
+        return false;
+    if (KeptRecords(seat) == 1)
+        return record.bid == player.bid;
+    return IsAllowedBid(seat, record.bid);
+}
+
+bool Spades::IsReachableFace(const Card& card) const
+{
+    if (card.suit != card.baseSuit)
+        return false;
+    if (card.baseSuit != kSuitSpades || !options.flags[kSpadeTwoHigh])
+        return card.rank == card.baseRank;
+    return card.rank == (card.baseRank == 2 ? kRankAceHigh : card.baseRank - 1);
+}
+
+bool Spades::IsReachable() const
+{
+    unsigned longestDelay = 0;
+    switch (STATUS) {
+    case kStateBidding:
+    case kStatePlaying:
+        longestDelay = kComputerDelayTicks;
+        break;
+    case kStateBidsMade:
+    case kStateTrickComplete:
+        longestDelay = kTrickPauseTicks;
+        break;
+    case kStateHandOver:
+        longestDelay = kHandPauseTicks;
+        break;
+    case kStateGameOver:
+        break;
+    default:
+        return false;
+    }
+    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || deck->Count() != 0 || trumpHand->Count() != 0 ||
+        !TrickGame::IsReachable())
+        return false;
+    if ((STATUS == kStateGameOver) != (GAME == 0))
+        return false;
+    if (options.deficit != 0 && options.deficit != 100 && options.deficit != 200)
+        return false;
+    const bool bidding = STATUS == kStateBidding || STATUS == kStateBidsMade;
+    const bool dealOver = STATUS == kStateHandOver || STATUS == kStateGameOver;
+
+    // Four cards a closed trick, each taken by one seat.
+    const std::size_t closed = taken->Count() / kSeats;
+    std::size_t tricks = 0;
+    for (const auto& seat : seats)
+        tricks += seat->tricks;
+    if (taken->Count() % kSeats != 0 || closed != tricks || closed > kCardsPerDeal ||
+        (dealOver && closed != kCardsPerDeal) || (bidding && closed != 0))
+        return false;
+
+    std::size_t onTable = 0;
+    for (unsigned seat = 0; seat < kSeats; ++seat) {
+        const Player& player = *seats[seat];
+        const std::size_t here = tableHands[seat]->Count();
+        if (here > 1 || player.Count() + here + closed != kCardsPerDeal)
+            return false;
+        onTable += here;
+        // Bags past nine have always been paid for.
+        if (bags[seat] >= kBagsPerPenalty)
+            return false;
+        if (player.force != kForceFaces && !(seat == POSITION && STATUS == kStateBidding && player.force == kForceBacks))
+            return false;
+        if (player.ShowsTricks() == bidding)
+            return false;
+    }
+    if (bidding ? onTable != 0 : dealOver ? onTable != 0 : (STATUS == kStateTrickComplete) != (onTable == kSeats))
+        return false;
+
+    // The bids: each seat that has bid holds an allowed bid word and shows
+    // it; the others none yet.
+    const unsigned made = bidding ? BidsApplied() : kSeats;
+    if (STATUS == kStateBidding && TURN != BidOrder(made))
+        return false;
+    for (unsigned i = 0; i < kSeats; ++i) {
+        const Player& player = *seats[BidOrder(i)];
+        if (i < made) {
+            if ((player.bid & ~kSpadesBidBlindNil & ~kSpadesBidNumber) != 0 ||
+                (player.bid & kSpadesBidNumber) > kMaxBid ||
+                ((player.bid & kSpadesBidNil) && (player.bid & kSpadesBidNumber) != 0) ||
+                player.GetBidText() != BidText(player.bid))
+                return false;
+        } else if (player.bid != 0 || !player.GetBidText().empty()) {
+            return false;
+        }
+    }
+    if (bidding) {
+        if (tracker.playedCount != 0 || tracker.leadCard)
+            return false;
+    } else {
+        // The trick on the table: one card a seat, from the leader round
+        // to the seat to play; the trick memory holds the same cards.
+        const unsigned leader = STATUS == kStateTrickComplete
+                                    ? (TURN + 1) % kSeats
+                                    : (TURN + kSeats - static_cast<unsigned>(onTable)) % kSeats;
+        if (tracker.playedCount != onTable || tracker.trumpSuit != kSuitSpades || tracker.badSuit != kSuitNone ||
+            tracker.badRank != PlayTracker::kNoRank)
+            return false;
+        if (!tracker.trumpFirst && (closed != 0 || options.flags[kAllowTrumpFirst]))
+            return false;
+        const Card* lead = nullptr;
+        const Card* winner = nullptr;
+        unsigned winnerSeat = 0;
+        for (unsigned i = 0; i < kSeats; ++i) {
+            const unsigned seat = (leader + i) % kSeats;
+            const Card* card = i < onTable ? tableHands[seat]->FirstCard() : nullptr;
+            if ((i < onTable) != (card != nullptr) || tracker.thisTrick[i] != card)
+                return false;
+            if (!card)
+                continue;
+            if (!lead) {
+                lead = winner = card;
+                winnerSeat = seat;
+            } else {
+                if (card->suit != lead->suit && seats[seat]->CountSuit(lead->suit) > 0)
+                    return false;
+                const bool spade = card->suit == kSuitSpades;
+                const bool winnerSpade = winner->suit == kSuitSpades;
+                if ((spade && (!winnerSpade || card->rank > winner->rank)) ||
+                    (!spade && !winnerSpade && card->suit == lead->suit && card->rank > winner->rank)) {
+                    winner = card;
+                    winnerSeat = seat;
+                }
+            }
+            const std::uint8_t* kept = seats[seat]->MoveAt(0);
+            MoveRecord record{};
+            if (kept)
+                std::memcpy(&record, kept, sizeof(record));
+            if (!kept || record.kind != kMovePlay || record.cardId != card->id)
+                return false;
+        }
+        if (tracker.leadCard != lead || tracker.winnerCard != winner || (lead && tracker.winnerSeat != winnerSeat))
+            return false;
+        for (const Card* card : tracker.lastTrick) {
+            if (card && taken->FindCardById(card->id) != card)
+                return false;
+        }
+        // Spades are broken by the first one played in the hand.
+        const bool broken = taken->CountSuit(kSuitSpades) > 0 || (lead && std::any_of(tableHands.begin(), tableHands.end(), [](const auto& hand) {
+                                                                     return hand->CountSuit(kSuitSpades) > 0;
+                                                                 }));
+        if (tracker.waitingSuit != (broken || options.flags[kAllowSpadeLead] ? kSuitNone : kSuitSpades))
+            return false;
+    }
+    // The cards still to be played, counted by face, are the seats' hands.
+    std::uint32_t unseen[PlayTracker::kSuits][PlayTracker::kRanks] = {};
+    for (const auto& seat : seats) {
+        for (const HandEntry& entry : seat->Entries())
+            ++unseen[entry.card->suit][entry.card->rank];
+    }
+    for (std::uint32_t suit = 0; suit < PlayTracker::kSuits; ++suit) {
+        for (std::uint32_t rank = 0; rank < PlayTracker::kRanks; ++rank) {
+            if (tracker.unseen[suit][rank] != unseen[suit][rank])
+                return false;
+        }
+    }
+    return true;
+}
