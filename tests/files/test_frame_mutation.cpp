@@ -23,6 +23,8 @@ using namespace MutationTest;
 namespace {
 
 constexpr int kRunsPerGame = 120;
+// ...or fewer, for a game whose games are long: the ticks of both programs.
+constexpr long long kTickBudget = 300000;
 // A table that changes nothing for this long stands still.
 constexpr int kStillTicks = 300;
 const wchar_t kOutOfStep[] = L"no longer agree";
@@ -182,7 +184,8 @@ TEST_CASE("Changed frames at a table of two programs: each game keeps to the rul
         int outOfStep = 0;
         int still = 0;
         long long ticks = 0;
-        for (int run = 0; run < kRunsPerGame; ++run) {
+        int runs = 0;
+        for (int run = 0; run < kRunsPerGame && ticks < kTickBudget; ++run, ++runs) {
             CAPTURE(run);
             TempFolder hostFolder;
             TempFolder guestFolder;
@@ -286,7 +289,7 @@ TEST_CASE("Changed frames at a table of two programs: each game keeps to the rul
                                                                            << "\nguest: " << b.Snapshot());
             }
         }
-        MESSAGE(std::string(entry.name) << ": " << kRunsPerGame << " games with a changed frame: " << ended
+        MESSAGE(std::string(entry.name) << ": " << runs << " games with a changed frame: " << ended
                                         << " ended, " << outOfStep << " out of step, " << still
                                         << " waiting for a move; " << ticks << " ticks");
     }
