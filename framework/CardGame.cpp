@@ -908,6 +908,15 @@ void CardGame::RefuseMove(unsigned seat)
     player->PopMove();
 }
 
+void CardGame::DropKeptRecords()
+{
+    for (unsigned seat = 0; seat < seatCount; ++seat) {
+        Player* player = GetSeat(seat);
+        for (std::size_t kept = player ? KeptRecords(seat) : 0; kept > 0 && player->MoveCount() > 0; --kept)
+            player->PopMove();
+    }
+}
+
 void CardGame::SortSeatHand(unsigned seat)
 {
     if (Player* player = GetSeat(seat))

@@ -373,6 +373,8 @@ protected:
     // correct program can make (a second quick click, a stale selection) is
     // no refusal: every program drops it alike with Player::PopMove.
     void RefuseMove(unsigned seat);
+    // Pops every seat's kept records (KeptRecords): their moves are done.
+    void DropKeptRecords();
     // The seats' hands after a deal: the local user's in his sort order,
     // every other in kSharedSortOrder, so that computer choices that walk a
     // hand in order agree on every program. Games whose hands are stacks

@@ -218,6 +218,10 @@ void War::ClearPiles()
 void War::StartHand(bool newGame, bool fromNetwork)
 {
     CardGame::StartHand(newGame, fromNetwork);
+    // One deal is the whole game: whatever starts it (a next-hand frame
+    // from the table too), no score outlives the won piles it counted.
+    for (auto& seat : seats)
+        seat->score = 0;
     ClearPiles();
     // Whatever is still queued belongs to the game before: nobody at the
     // table can have moved in this one yet, and what was left over need not

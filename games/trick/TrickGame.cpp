@@ -98,6 +98,9 @@ void TrickGame::OnCardClicked(Card* card)
 
 void TrickGame::StartHand(bool newGame, bool fromNetwork)
 {
+    // A trick cut short by the deal (a new game from the host) must not
+    // leave its records to count as moves of the new hand.
+    DropKeptRecords();
     // The deck takes every card back: no pile may still hold one.
     taken->Clear();
     trumpHand->Clear();
@@ -169,9 +172,19 @@ void TrickGame::MoveCardToTable(unsigned seat, Card* card)
     PlayCardSound();
 }
 
+std::size_t TrickGame::KeptRecords(unsigned seat) const
+{
+    return seat < tableHands.size() ? tableHands[seat]->Count() : 0;
+}
+
 void TrickGame::AfterCardPlayed()
 {
-    if (AllSeatsHaveMoved()) {
+    bool complete = true;
+    for (unsigned seat = 0; seat < seatCount; ++seat) {
+        if (IsSeatActive(seat) && (seat >= tableHands.size() || tableHands[seat]->Count() == 0))
+            complete = false;
+    }
+    if (complete) {
         SetPane(1, app.GetResString(kTextTrickOver));
         STATUS = kStateTrickComplete;
         DELAY = kTrickPauseTicks;
@@ -182,13 +195,10 @@ void TrickGame::AfterCardPlayed()
 
 void TrickGame::ClearTable()
 {
+    DropKeptRecords();
     for (const auto& hand : tableHands) {
         while (Card* card = hand->RemoveCard(nullptr))
             taken->AddCard(card);
-    }
-    for (auto& seat : seats) {
-        if (seat)
-            seat->PopMove();
     }
 }
 

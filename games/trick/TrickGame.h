@@ -35,7 +35,8 @@ public:
     // click while his card for this trick is already queued is refused, so a
     // fast double click can never queue two cards.
     void OnCardClicked(Card* card) override;
-    // The dealt hands sorted (SortHands), the table emptied.
+    // The dealt hands sorted (SortHands), the table emptied and the
+    // records of its cards dropped (a record received early is kept).
     void StartHand(bool newGame, bool fromNetwork) override;
     // The framework's reset, then the trump hand and the played-card hands hidden.
     void ResetGame() override;
@@ -46,6 +47,8 @@ public:
     bool IsLegalPlay(unsigned seat, const Card& card) const override;
     // The framework's places, the played-card hands and the taken cards.
     void CardPlaces(std::vector<const BaseHand*>& places) const override;
+    // A seat's card on the table keeps its record queued until the trick closes.
+    std::size_t KeptRecords(unsigned seat) const override;
 
     // One line of a bid list: its text and the code the game submits.
     struct BidChoice {
@@ -71,11 +74,13 @@ protected:
     // The card leaves the seat's hand for the seat's played-card hand: no
     // longer raised, face up, recorded in the trick memory, the card sound.
     void MoveCardToTable(unsigned seat, Card* card);
-    // After a card: once every active seat has moved the trick is over and
-    // stays on view; otherwise the next seat is to play.
+    // After a card: once every active seat has a card on the table the
+    // trick is over and stays on view; otherwise the next seat is to play.
+    // A record queued early (a remote player already in the next trick)
+    // is no card played.
     void AfterCardPlayed();
-    // The played cards go to the taken cards and every seat's record of
-    // this trick is dropped.
+    // The played cards go to the taken cards and each seat's record of
+    // this trick is dropped; a record for the next trick stays queued.
     void ClearTable();
     // The end of a closed trick: the score windows repainted, the trick
     // memory moved on, then the end of the hand when IsDealOver, else the

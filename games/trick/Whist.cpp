@@ -411,11 +411,6 @@ bool Whist::IsReachable() const
     return true;
 }
 
-std::size_t Whist::KeptRecords(unsigned seat) const
-{
-    return seat < kSeats ? tableHands[seat]->Count() : 0;
-}
-
 void Whist::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"WHIST");

@@ -44,8 +44,6 @@ public:
     // and the trick on the table, the turn, the trump card, the trick
     // memory, follow suit, and the score of eight deals.
     bool IsReachable() const override;
-    // A seat's card on the table keeps its record queued until the trick ends.
-    std::size_t KeptRecords(unsigned seat) const override;
 
     // The computer player's card for the seat (null only for an empty hand).
     Card* ChoosePlay(unsigned seat);

@@ -30,6 +30,8 @@
 class TestComet : public Comet {
 public:
     explicit TestComet(TestSupport::GameTable& table) : Comet(&table.statusBar, table.main.Get(), &table.renderer) {}
+    // A game without windows, for tests of its rules alone.
+    TestComet() : Comet(nullptr, nullptr, nullptr) {}
 
     using CardGame::busy;
     using CardGame::cardsPerDeal;

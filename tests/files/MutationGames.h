@@ -7,11 +7,13 @@
 #include "framework/CardGame.h"
 #include "framework/Player.h"
 #include "games/table/War.h"
-#include "spades/SpadesTable.h"
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
+#include "comet/CometTable.h"
+#include "spades/SpadesTable.h"
 #include "war/WarTable.h"
 #include "whist/WhistTable.h"
+#include "zetema/ZetemaTable.h"
 
 #include <doctest/doctest.h>
 
@@ -144,7 +146,80 @@ inline std::vector<GameEntry> Games()
         },
         4000,
     };
-    return {whist, war, spades};
+    GameEntry comet{
+        "Comet",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestComet>(*table) : std::make_unique<TestComet>();
+            SetUpForTable(*game, folder);
+            // The rules' own look at the cards needs every one of them.
+            game->GetDeck()->Clear();
+            for (const HandEntry& entry : game->GetDeck()->Entries())
+                game->everyCard.push_back(entry.card);
+            return game;
+        },
+        CometTest::Piles(),
+        [] {
+            TestSupport::GameDriver::Check rules = CometTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                // A restored hand is scored from the scores it was read with.
+                auto& g = static_cast<TestComet&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress()) {
+                    g.handsStarted = 1;
+                    for (unsigned seat = 0; seat < 4; ++seat)
+                        g.handStart[seat] = g.Seat(seat).score;
+                }
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last deal, a run on the pile.
+        5151,
+        [](CardGame& game) {
+            auto& g = static_cast<TestComet&>(game);
+            return g.GAME == 8 && g.STATUS == kStatePlaying && g.GetCurrentPile().Count() >= 6;
+        },
+        3000,
+    };
+    GameEntry zetema{
+        "Zetema",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestZetema>(*table) : std::make_unique<TestZetema>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestZetema::PileList(),
+        [] { return ZetemaTest::Rules(); },
+        nullptr,
+        // The last deal, piles begun and the stock half drawn.
+        5152,
+        [](CardGame& game) {
+            auto& g = static_cast<TestZetema&>(game);
+            return g.GAME == 8 && g.STATUS == kStatePlaying && g.Stock().Count() <= 20;
+        },
+        3000,
+    };
+    return {whist, war, comet, zetema, spades};
+}
+
+// The games this run plays: every one, or the one VANTREL_TEST_GAME names
+// (CTest runs each game's share as a test of its own).
+inline std::vector<GameEntry> ChosenGames()
+{
+    std::vector<GameEntry> games = Games();
+    wchar_t name[64] = {};
+    const DWORD length = GetEnvironmentVariableW(L"VANTREL_TEST_GAME", name, 64);
+    if (length == 0 || length >= 64)
+        return games;
+    std::vector<GameEntry> chosen;
+    for (const GameEntry& entry : games) {
+        std::wstring own;
+        for (const char* c = entry.name; *c; ++c)
+            own += static_cast<wchar_t>(*c);
+        if (own == name)
+            chosen.push_back(entry);
+    }
+    REQUIRE_MESSAGE(chosen.size() == 1, "no game of that name in the list");
+    return chosen;
 }
 
 // No to a new game, the default answer to everything else.

@@ -2,8 +2,9 @@
 // TextMutation) and taken up as a selection takes them (RestoreGame on a
 // fresh game): a restored game plays by the rules at every tick to the end
 // of its game; a refused one is told, kept aside and leaves a reset table.
-// Every game of MutationGames.h is tried.
+// Every game of MutationGames.h is tried, each in a test of its own.
 // ctest: RESOURCE_LOCK desktop
+// ctest: EACH_GAME MutationGames.h
 #include <doctest/doctest.h>
 
 #include "MutationGames.h"
@@ -91,7 +92,7 @@ std::string Difference(const std::wstring& good, const std::wstring& text)
 TEST_CASE("Mutated saved games: each one restored plays by the rules to the end of its game, each other is refused, "
           "kept aside and leaves a reset table")
 {
-    for (const GameEntry& entry : Games()) {
+    for (const GameEntry& entry : ChosenGames()) {
         CAPTURE(std::string(entry.name));
         TempFolder folder;
         GameTable table; // the shell's table, on which each selection makes a new game

@@ -743,6 +743,35 @@ TEST_CASE("Online: a move that names a card no longer in the hand puts the table
           L"The cards at this table no longer agree with the other players' cards. The game has been reset.");
 }
 
+TEST_CASE("A start of a hand from the table deals a game from nothing, scores and won piles alike")
+{
+    // One deal is a whole game of War: neither frame may leave a score
+    // that the emptied won piles no longer show.
+    for (const std::uint8_t newGame : {std::uint8_t{1}, std::uint8_t{0}}) {
+        CAPTURE(int(newGame));
+        OnlineTable t(1);
+        Rig(t.game, {9, 5, 4}, {10, 3, 2});
+        t.Receive(Record(0, t.game.GetSeat(0)->TopCard()->id));
+        ClickHand(t.game);
+        Ticks(t.game, 2);
+        t.game.TryTakeCards();
+        Ticks(t.game, 2);
+        REQUIRE(t.game.GetDiscards(1).Count() == 2);
+        REQUIRE(t.game.GetSeat(1)->score == 20);
+
+        const std::uint8_t payload = newGame;
+        t.game.HandleOnlineMessage(kMsgStartHand, &payload, 1);
+        CHECK(t.game.GetState() == kStatePlaying);
+        for (unsigned seat = 0; seat < 2; ++seat) {
+            CAPTURE(seat);
+            CHECK(t.game.GetSeat(seat)->score == 0);
+            CHECK(t.game.GetSeat(seat)->Count() == 26);
+            CHECK(t.game.GetDiscards(seat).Count() == 0);
+            CHECK(t.game.GetCurrent(seat).Count() == 0);
+        }
+    }
+}
+
 // ---- Whole games
 
 TEST_CASE("Whole seeded games of one round")

@@ -236,7 +236,11 @@ inline TestSupport::GameDriver::Check Rules()
             if (g.Seat(seat).Count() + here + closed != 13)
                 problems.push_back("seat " + std::to_string(seat) + " holds " + std::to_string(g.Seat(seat).Count()) +
                                    " cards after " + std::to_string(closed) + " tricks");
-            if (g.Seat(seat).MoveCount() > 1)
+            // Offline one record waits at most (the seat's own, applied
+            // at its next tick); online a remote person may already be in
+            // the next trick while his card still lies on this one.
+            const std::size_t queueable = g.GetConnection() ? here + 1 : 1;
+            if (g.Seat(seat).MoveCount() > queueable)
                 problems.push_back("seat " + std::to_string(seat) + " has " +
                                    std::to_string(g.Seat(seat).MoveCount()) + " moves queued");
             if (g.firstSuit[seat] > kSuitNone || (g.haveTrump[seat] != 0 && g.haveTrump[seat] != 1))

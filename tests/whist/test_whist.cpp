@@ -15,6 +15,9 @@
 #include "support/WideText.h"
 #include "VantrelKeys.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
 
 using namespace LwLibrary;
@@ -560,6 +563,115 @@ TEST_CASE("A queued card against the follow-suit rule: dropped when made here, o
             CHECK(player.MoveCount() == 0);
             CHECK(g.TURN == seat); // asked again
         }
+    }
+}
+
+namespace {
+
+std::vector<std::uint8_t> PlayBytes(unsigned seat, std::uint32_t cardId)
+{
+    MoveRecord record{};
+    record.cardId = cardId;
+    record.faceUp = 1;
+    record.seat = static_cast<std::uint8_t>(seat);
+    record.kind = kMovePlay;
+    std::vector<std::uint8_t> bytes(sizeof(record));
+    std::memcpy(bytes.data(), &record, sizeof(record));
+    return bytes;
+}
+
+// The first card of the seat's hand that the rules allow now.
+const Card* FirstLegal(TestWhist& g, unsigned seat)
+{
+    for (const HandEntry& entry : g.Seat(seat).Entries()) {
+        if (g.IsLegalPlay(seat, *entry.card))
+            return entry.card;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_CASE("Received cards: each applied at its seat's turn and only once, a trick closed on the cards played")
+{
+    // The user at seat 0 of a guest's table, the host a person at seat 1.
+    struct Case {
+        const char* name;
+        // When the frame comes, and what it is.
+        std::function<bool(TestWhist&)> when;
+        bool newGame; // a start of a new game from the host, else seat 1's card
+    };
+    const Case cases[] = {
+        {"a card received while two seats are still to play before it",
+         [](TestWhist& g) {
+             return g.STATUS == kStatePlaying && g.DELAY == 0 && g.tracker.playedCount == 1 && g.TURN == 3;
+         },
+         false},
+        {"a card received while the trick it won still lies on the table",
+         [](TestWhist& g) {
+             return g.STATUS == kStateTrickComplete && g.tracker.winnerSeat == 1 && g.Seat(1).Count() > 0;
+         },
+         false},
+        {"a new game from the host while seat 1's card lies on the table",
+         [](TestWhist& g) {
+             return g.STATUS == kStatePlaying && g.DELAY == 0 && g.tableHands[1]->Count() == 1 && g.TURN != 1;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        Table t(0);
+        TestWhist& g = *t;
+        FakeConnection link;
+        AutoAnswer answers;
+        answers.SetChoice(NoNewGame());
+        g.SetConnection(&link);
+        g.SetPlayer(1, L"Host", false);
+        GameDriver driver(g, TestWhist::PileList(), &answers);
+        driver.SetCheck(Rules());
+        // Seat 1's person plays the first card the rules allow, as soon as
+        // the game waits for it.
+        auto host = [&g] {
+            if (g.STATUS == kStatePlaying && g.TURN == 1 && g.Seat(1).MoveCount() == g.tableHands[1]->Count()) {
+                if (const Card* card = FirstLegal(g, 1))
+                    DispatchFrame(g, kMsgMove, PlayBytes(1, card->id));
+            }
+        };
+        g.StartOnlineGame(4711, false);
+        bool found = false;
+        for (int i = 0; i < 4000 && !found; ++i) {
+            found = c.when(g);
+            if (!found) {
+                host();
+                REQUIRE_MESSAGE(driver.Step(), driver.Report());
+            }
+        }
+        REQUIRE(found);
+
+        std::uint32_t early = 0;
+        const int handsBefore = g.handsStarted;
+        if (c.newGame) {
+            DispatchFrame(g, kMsgStartHand, {1});
+            REQUIRE(g.handsStarted == handsBefore + 1);
+            CHECK(g.Seat(1).MoveCount() == 0);
+        } else {
+            // The card it will play: one the rules allow once its turn comes.
+            const Card* card = g.tracker.playedCount == 1 ? FirstLegal(g, 1) : g.Seat(1).FirstCard();
+            REQUIRE(card);
+            early = card->id;
+            DispatchFrame(g, kMsgMove, PlayBytes(1, early));
+        }
+        // Three more tricks played on, every one closed on four cards.
+        const int closed = g.tricksClosed;
+        for (int i = 0; i < 2000 && g.tricksClosed < closed + 3; ++i) {
+            host();
+            REQUIRE_MESSAGE(driver.Step(), driver.Report());
+        }
+        CHECK(g.tricksClosed == closed + 3);
+        CHECK(answers.Texts().empty()); // no table out of step
+        CHECK(g.taken->Count() == 4 * (g.PartnershipTricks(0) + g.PartnershipTricks(1)));
+        if (early != 0)
+            CHECK(std::count(g.played.begin(), g.played.end(), early) == 1);
     }
 }
 

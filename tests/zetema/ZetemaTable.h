@@ -60,6 +60,8 @@ public:
     explicit TestZetema(TestSupport::GameTable& table) : Zetema(&table.statusBar, table.main.Get(), &table.renderer)
     {
     }
+    // A game without windows, for tests of its rules alone.
+    TestZetema() : Zetema(nullptr, nullptr, nullptr) {}
 
     using CardGame::busy;
     using CardGame::DEALER;
