@@ -213,8 +213,8 @@ void KnockoutWhist::StartHand(bool newGame, bool fromNetwork)
     if (cardsPerDeal == kFirstDealCards) {
         STATUS = kStateBidsMade;
     } else {
-        TURN = bidder;
         STATUS = kStateBidding;
+        SetTurn(bidder, false);
     }
     ShowTable();
 }
@@ -644,7 +644,7 @@ bool KnockoutWhist::IsReachableQueue(unsigned seat) const
     switch (STATUS) {
     case kStateBidding:
         // The bidder's choice, applied at the next tick.
-        return seat == TURN && record.kind == kMoveBid;
+        return seat == TURN && record.kind == kMoveBid && record.bid <= kSuitSpades;
     case kStateBidsMade:
         // The applied choice waits for the play to start.
         return cardsPerDeal < kFirstDealCards && seat == bidder && record.kind == kMoveBid &&
@@ -674,9 +674,9 @@ bool KnockoutWhist::IsReachable() const
     switch (STATUS) {
     case kStateBidding:
     case kStatePlaying:
+    case kStateBidsMade:
         longestDelay = kComputerDelayTicks;
         break;
-    case kStateBidsMade:
     case kStateGameOver:
         break;
     case kStateTrickComplete:
@@ -821,15 +821,34 @@ bool KnockoutWhist::IsReachable() const
                                     : activeMoved != active || !moved[TURN] || !IsSeatActive(TURN))
             return false;
         std::size_t i = 0;
+        const Card* lead = nullptr;
+        const Card* winner = nullptr;
+        unsigned winnerSeat = 0;
         for (unsigned k = run; k > 0; --k) {
             const unsigned seat = (last + kSeats - (k - 1)) % kSeats;
-            if (const Card* card = tableHands[seat]->FirstCard()) {
-                if (i >= tracker.thisTrick.size() || tracker.thisTrick[i] != card)
-                    return false;
-                ++i;
+            const Card* card = tableHands[seat]->FirstCard();
+            if (!card)
+                continue;
+            if (i >= tracker.thisTrick.size() || tracker.thisTrick[i] != card)
+                return false;
+            ++i;
+            if (!lead) {
+                lead = winner = card;
+                winnerSeat = seat;
+                continue;
+            }
+            // Follow suit: another suit only from a seat without the led one.
+            if (card->suit != lead->suit && seats[seat]->CountSuit(lead->suit) > 0)
+                return false;
+            const bool trumps = card->suit == tracker.trumpSuit;
+            const bool winnerTrumps = winner->suit == tracker.trumpSuit;
+            if ((trumps && (!winnerTrumps || card->rank > winner->rank)) ||
+                (!trumps && !winnerTrumps && card->suit == lead->suit && card->rank > winner->rank)) {
+                winner = card;
+                winnerSeat = seat;
             }
         }
-        if (onTable > 0 && tracker.leadCard != tracker.thisTrick[0])
+        if (tracker.leadCard != lead || tracker.winnerCard != winner || (lead && tracker.winnerSeat != winnerSeat))
             return false;
     }
     return true;
