@@ -376,6 +376,74 @@ TEST_CASE("The computer's trumps: its longest suit, ties to the lower suit")
     }
 }
 
+TEST_CASE("The computer's dog: plays its card only to a trick it wins, as second only with an honour or a ruff")
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> trick; // cards already played, from the leader on
+        const char* dog;
+        bool lastTrick;
+        bool plays;
+    };
+    // Spades are trumps.
+    const Case cases[] = {
+        {"leading", {}, "AS", false, false},
+        {"leading on the last trick", {}, "3D", true, true},
+        {"second, an ace over a king", {"KH"}, "AH", false, true},
+        {"second, a queen under a king", {"KH"}, "QH", false, false},
+        {"second, a queen over a nine", {"9H"}, "QH", false, true},
+        {"second, a ten over a nine: no honour", {"9H"}, "TH", false, false},
+        {"second, a low trump on a plain lead", {"9H"}, "3S", false, true},
+        {"second, a low trump under a trump lead", {"9S"}, "3S", false, false},
+        {"second, an honour of trumps over a trump lead", {"9S"}, "AS", false, true},
+        {"second, another plain suit", {"9H"}, "AD", false, false},
+        {"third, a winning ten", {"9H", "8H"}, "TH", false, true},
+        {"third, beaten", {"9H", "KH"}, "QH", false, false},
+        {"fourth, over a ruff", {"9H", "3S", "KH"}, "4S", false, true},
+        {"fourth, under a ruff", {"9H", "3S", "KH"}, "AH", false, false},
+        {"fourth, beaten, on the last trick", {"9H", "3S", "KH"}, "AH", true, true},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        Table t;
+        Messages messages;
+        messages.Attach(*t);
+        DealAndStart(t, 88);
+        EndDealWith(*t, {3, 2, 2, 0});
+        REQUIRE(t->IsDog(3));
+        REQUIRE(t->Seat(3).Count() == 1);
+        std::vector<const BaseHand*> places;
+        t->CardPlaces(places);
+        auto take = [&](const char* name) {
+            for (const BaseHand* place : places) {
+                for (const HandEntry& entry : place->Entries()) {
+                    if (CardName(entry.card) == name)
+                        return std::make_pair(entry.card, const_cast<BaseHand*>(place));
+                }
+            }
+            FAIL("no card " << name);
+            return std::make_pair(static_cast<Card*>(nullptr), static_cast<BaseHand*>(nullptr));
+        };
+        // The dog's card swapped for the one the case gives it.
+        auto [card, from] = take(c.dog);
+        Player& dog = t->Seat(3);
+        if (from != &dog) {
+            Card* old = dog.RemoveCard(dog.FirstCard());
+            from->RemoveCard(card);
+            from->AddCard(old);
+            dog.AddCard(card);
+        }
+        t->STATUS = kStatePlaying;
+        t->tracker.EndTrick();
+        t->tracker.SetTrump(kSuitSpades);
+        t->trickNumber = c.lastTrick ? t->cardsPerDeal : 2;
+        unsigned seat = (3 + 4 - static_cast<unsigned>(c.trick.size())) % 4;
+        for (const char* name : c.trick)
+            t->tracker.RecordPlay(take(name).first, seat++);
+        CHECK((t->ChoosePlay(3) == card) == c.plays);
+    }
+}
+
 TEST_CASE("Scoring: knock-outs, dog's life and early ends, deal by deal")
 {
     struct Deal {
