@@ -920,6 +920,38 @@ TEST_CASE("Twins: a remote user knocked out and one in dog's life, at other sort
     }
     CHECK(MoveFrames(t.hostLink) > 0);
     CHECK(MoveFrames(t.guestLink) > 0);
+
+    // The same game under the harness's twin driver, which hands each side's
+    // frames over straight after its tick, at two other sort settings.
+    AutoAnswer answers;
+    answers.SetChoice(NoNewGame());
+    Table host(0);
+    Table guest(1);
+    FakeConnection hostLink;
+    FakeConnection guestLink{0x56544C32};
+    host->SetSortOrder(1);
+    guest->SetSortOrder(0);
+    host->SetConnection(&hostLink);
+    guest->SetConnection(&guestLink);
+    host->SetPlayer(1, L"Guest", false);
+    guest->SetPlayer(0, L"Host", false);
+    GameDriver a(*host, TestKnockout::PileList(), &answers);
+    GameDriver b(*guest, TestKnockout::PileList(), &answers);
+    for (GameDriver* driver : {&a, &b}) {
+        driver->SetCheck(Rules());
+        driver->SetRemoteMirror(Twin::Mirror());
+    }
+    TwinDriver twin(a, hostLink, b, guestLink);
+    host->StartOnlineGame(seed, true);
+    guest->StartOnlineGame(seed, false);
+    CHECK_MESSAGE(twin.RunUntil([](CardGame& h, CardGame& g) { return Finished(h) && Finished(g); }, 2 * kGameTicks),
+                  twin.Report());
+    // The users' choices walk their own hands, so the game is another one.
+    CHECK(host->played == guest->played);
+    for (unsigned seat = 0; seat < 4; ++seat) {
+        CHECK(host->Seat(seat).score == guest->Seat(seat).score);
+        CHECK(host->IsOut(seat) == guest->IsOut(seat));
+    }
 }
 
 namespace {
