@@ -115,6 +115,11 @@ GameResult PlayWholeGame(unsigned seed, unsigned position, bool checkEnd = true,
     Table t(position);
     AutoAnswer answers;
     answers.SetChoice(NoNewGame());
+    // The game's boxes answered unseen (Yes to the dog's question): a shown
+    // box costs a tenth of a second.
+    Messages messages;
+    messages.playNow = true;
+    messages.Attach(*t);
     GameDriver driver(*t, TestKnockout::PileList(), &answers);
     driver.SetCheck(Rules());
     if (asking)
