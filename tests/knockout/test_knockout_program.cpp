@@ -151,6 +151,10 @@ struct User {
     explicit User(ProgramRun& run) : program(run) {}
 
     ProgramRun& program;
+    // The user's hand window, once seen holding cards: an emptied hand (a
+    // dog that played, a seat knocked out) keeps no area, and the lowest
+    // shown hand is then another seat's card on the table.
+    HWND hand = nullptr;
     int played = 0;
     int trumpChoices = 0;
     int dogQuestions = 0;
@@ -163,6 +167,18 @@ struct User {
     {
         const std::vector<std::wstring> panes = program.StatusPanes();
         return index < static_cast<int>(panes.size()) ? panes[static_cast<std::size_t>(index)] : L"";
+    }
+
+    Table Mine()
+    {
+        Table table = Table::Look(program.Window());
+        if (!hand && table.count > 0)
+            hand = table.hand;
+        if (hand) {
+            table.hand = hand;
+            table.count = table.CountOf(hand);
+        }
+        return table;
     }
 
     bool MyTurn() const
@@ -232,7 +248,7 @@ struct User {
     // Tries the cards of the hand from the left until one may be played.
     bool PlayACard()
     {
-        const Table table = Table::Look(program.Window());
+        const Table table = Mine();
         if (table.count <= 0)
             return false;
         for (int i = 0; i < table.count; ++i) {
@@ -261,10 +277,11 @@ struct User {
     // Waits for the user's turn, answering the game's boxes and cutting the
     // pauses short with a click on the table; false at the game's result
     // or when the time ran out.
-    bool WaitForTurn(DWORD timeoutMs = 20000)
+    bool WaitForTurn(DWORD timeoutMs = 60000)
     {
         const DWORD start = GetTickCount();
         std::wstring cut;
+        DWORD clicked = 0;
         while (GetTickCount() - start < timeoutMs) {
             ProgramRun::MessageBoxSeen box;
             if (program.WaitForMessageBox(box, 0)) {
@@ -272,12 +289,15 @@ struct User {
                     return false;
                 continue;
             }
-            if (MyTurn() && Table::Look(program.Window()).count > 0)
+            if (MyTurn() && Mine().count > 0)
                 return true;
             const std::wstring turn = Pane(1);
             const bool pause = turn == L"This trick is over" || turn == L"This hand is over";
-            if (pause && turn + Pane(0) != cut) {
+            // A click per pause, and again while a slow machine still shows it
+            // (in a game a click on the table only cuts the pause short).
+            if (pause && (turn + Pane(0) != cut || GetTickCount() - clicked > 500)) {
                 cut = turn + Pane(0);
+                clicked = GetTickCount();
                 program.Click(5, 300);
             } else if (!pause) {
                 cut.clear();
@@ -374,7 +394,7 @@ TEST_CASE("Knockout Whist in the program: trumps chosen, cards clicked, save, re
         REQUIRE_MESSAGE(user.WaitForTurn(), user.why);
         Sleep(200);
         TakeScreenshot("knockout_program");
-        handBeforeSave = Table::Look(program.Window()).count;
+        handBeforeSave = user.Mine().count;
         dealBeforeSave = user.Pane(0);
         CHECK(handBeforeSave == 4);
         program.PostCommand(1002);
@@ -393,7 +413,7 @@ TEST_CASE("Knockout Whist in the program: trumps chosen, cards clicked, save, re
         REQUIRE_MESSAGE(user.WaitForTurn(), user.why);
         CHECK_FALSE(Exists(SavePath()));
         CHECK(user.Pane(0) == dealBeforeSave);
-        CHECK(Table::Look(program.Window()).count == handBeforeSave);
+        CHECK(user.Mine().count == handBeforeSave);
         REQUIRE_MESSAGE(user.PlayToTheEnd(180000), "played " << user.played << ": " << user.why);
         const bool won = user.result.rfind(L"Congratulations Card Shark! You won the game", 0) == 0;
         const bool lost = user.result.rfind(L"Too bad, ", 0) == 0;
