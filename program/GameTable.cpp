@@ -3,6 +3,7 @@
 #include "games/table/Comet.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
+#include "games/trick/KnockoutWhist.h"
 #include "games/trick/Spades.h"
 #include "games/trick/Whist.h"
 #include "smartcard/SCBlackJack.h"
@@ -17,6 +18,7 @@ std::vector<GameEntry> VantrelGameTable()
 {
     return {
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
+        GameEntry{&KnockoutWhist::GetName, &KnockoutWhist::GetIndex, &KnockoutWhist::Create},
         GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
         GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},
         GameEntry{&Spades::GetName, &Spades::GetIndex, &Spades::Create},

@@ -10,6 +10,7 @@
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
 #include "comet/CometTable.h"
+#include "knockout/KnockoutTable.h"
 #include "spades/SpadesTable.h"
 #include "war/WarTable.h"
 #include "whist/WhistTable.h"
@@ -198,7 +199,37 @@ inline std::vector<GameEntry> Games()
         },
         3000,
     };
-    return {whist, war, comet, zetema, spades};
+    GameEntry knockout{
+        "Knockout Whist",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestKnockout>(*table) : std::make_unique<TestKnockout>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestKnockout::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = KnockoutTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                auto& g = static_cast<TestKnockout&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress())
+                    g.handsStarted = 1;
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // A deal of four cards or fewer with a seat knocked out or a dog, two
+        // cards on the table.
+        23,
+        [](CardGame& game) {
+            auto& g = static_cast<TestKnockout&>(game);
+            bool outOrDog = false;
+            for (unsigned seat = 0; seat < 4; ++seat)
+                outOrDog = outOrDog || g.IsOut(seat) || g.IsDog(seat);
+            return outOrDog && g.GetCardsPerDeal() <= 4 && g.GetState() == kStatePlaying && g.tracker.playedCount == 2;
+        },
+        1500,
+    };
+    return {whist, war, comet, zetema, spades, knockout};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names
