@@ -7,6 +7,7 @@
 #include "framework/CardGame.h"
 #include "framework/Player.h"
 #include "games/table/War.h"
+#include "tablanette/TablanetteTable.h"
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
 #include "war/WarTable.h"
@@ -116,7 +117,26 @@ inline std::vector<GameEntry> Games()
         },
         2000,
     };
-    return {whist, war};
+    GameEntry tablanette{
+        "Tablanette",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestTablanette>(*table) : std::make_unique<TestTablanette>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestTablanette::PileList(),
+        [] { return TablanetteTest::Rules(); },
+        nullptr,
+        // The last hand, its stock gone, the opponent's card on its way.
+        1717,
+        [](CardGame& game) {
+            auto& g = static_cast<TestTablanette&>(game);
+            return g.GAME == 4 && g.Stock().Count() == 0 && g.STATUS == kStateTrickComplete &&
+                   g.Seat(0).Count() + g.Seat(1).Count() <= 5;
+        },
+        2000,
+    };
+    return {whist, war, tablanette};
 }
 
 // No to a new game, the default answer to everything else.

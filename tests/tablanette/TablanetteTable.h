@@ -366,6 +366,7 @@ inline TestSupport::GameDriver::Check Rules()
         int redeals = 0;
         int lastDeals = 0;
         bool inHand = false;
+        bool fromStart = false; // the hand was seen from its deal (not restored in it)
     };
     auto memory = std::make_shared<Memory>();
     return [memory](CardGame& game, std::vector<std::string>& problems) {
@@ -385,6 +386,7 @@ inline TestSupport::GameDriver::Check Rules()
                 m.last = {0, 0};
             m.redeals = m.lastDeals = 0;
             m.stock = stock;
+            m.fromStart = stock == 40 && g.Seat(0).Count() + g.Seat(1).Count() == 8;
         }
         if (inHand && stock + 8 == m.stock) {
             ++m.redeals;
@@ -398,7 +400,7 @@ inline TestSupport::GameDriver::Check Rules()
         }
         m.stock = stock;
         if (state == kStateHandOver && m.inHand) {
-            if (m.redeals != 5 || m.lastDeals != 1)
+            if (m.fromStart && (m.redeals != 5 || m.lastDeals != 1))
                 problems.push_back("a hand of " + std::to_string(m.redeals) + " redeals and " +
                                    std::to_string(m.lastDeals) + " last deals");
             std::int32_t cardPoints = 0;
