@@ -240,6 +240,9 @@ public:
     // applied and keeps until the trick or phase ends (a trick game's card
     // on the table). Default: none.
     virtual std::size_t KeptRecords(unsigned seat) const;
+    // The most tricks a seat can hold in one deal. Default: the cards a
+    // deal gives it. A game that counts the cards taken as tricks says more.
+    virtual unsigned MostTricks() const;
     // The seat's queue as a restored game may hold it: the kept records and
     // at most one more, made by the seat to act and applied at the next
     // tick (a bid while bidding, else a legal play of a card it holds),

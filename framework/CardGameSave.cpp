@@ -201,7 +201,7 @@ bool CardGame::IsReachable() const
         if (!player)
             return false;
         // Nobody takes more tricks than a deal gives cards.
-        if (player->tricks > cardsPerDeal || player->IsDealer() != (seat == DEALER))
+        if (player->tricks > MostTricks() || player->IsDealer() != (seat == DEALER))
             return false;
         // A saved game is resumed offline: the user at his seat, the
         // computer at every other (a person there would never move).
@@ -224,6 +224,11 @@ bool CardGame::IsReachableFace(const Card& card) const
 std::size_t CardGame::KeptRecords(unsigned) const
 {
     return 0;
+}
+
+unsigned CardGame::MostTricks() const
+{
+    return cardsPerDeal;
 }
 
 bool CardGame::IsReachableQueue(unsigned seat) const

@@ -1,6 +1,7 @@
 #include "program/GameTable.h"
 
 #include "games/table/Comet.h"
+#include "games/table/Tablanette.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
 #include "games/trick/KnockoutWhist.h"
@@ -22,6 +23,7 @@ std::vector<GameEntry> VantrelGameTable()
         GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
         GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},
         GameEntry{&Spades::GetName, &Spades::GetIndex, &Spades::Create},
+        GameEntry{&Tablanette::GetName, &Tablanette::GetIndex, &Tablanette::Create},
         GameEntry{&War::GetName, &War::GetIndex, &War::Create},
         GameEntry{&Whist::GetName, &Whist::GetIndex, &Whist::Create},
         GameEntry{&Zetema::GetName, &Zetema::GetIndex, &Zetema::Create},

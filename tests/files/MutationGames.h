@@ -12,6 +12,7 @@
 #include "comet/CometTable.h"
 #include "knockout/KnockoutTable.h"
 #include "spades/SpadesTable.h"
+#include "tablanette/TablanetteTable.h"
 #include "war/WarTable.h"
 #include "whist/WhistTable.h"
 #include "zetema/ZetemaTable.h"
@@ -229,7 +230,26 @@ inline std::vector<GameEntry> Games()
         },
         1500,
     };
-    return {whist, war, comet, zetema, spades, knockout};
+    GameEntry tablanette{
+        "Tablanette",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestTablanette>(*table) : std::make_unique<TestTablanette>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestTablanette::PileList(),
+        [] { return TablanetteTest::Rules(); },
+        nullptr,
+        // The last hand, its stock gone, the opponent's card on its way.
+        1717,
+        [](CardGame& game) {
+            auto& g = static_cast<TestTablanette&>(game);
+            return g.GAME == 4 && g.Stock().Count() == 0 && g.STATUS == kStateTrickComplete &&
+                   g.Seat(0).Count() + g.Seat(1).Count() <= 5;
+        },
+        2000,
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names

@@ -107,6 +107,7 @@ TEST_CASE("Mutated saved games: each one restored plays by the rules to the end 
             if (entry.user)
                 driver.SetLocalPolicy(nullptr);
             game->StartOnlineGame(entry.seed, true);
+            driver.CheckNow(); // the deal itself, before a first move that may score at once
             REQUIRE_MESSAGE(PlayOn(driver, entry.user ? entry.user(entry.seed) : nullptr, entry.saveAt, 20000),
                             driver.Report());
             good = SavedText(*game);

@@ -323,7 +323,7 @@ bool GameDriver::Step()
     game_.Tick();
     ++ticks_;
     CheckNow();
-    if (game_.IsGameInProgress()) {
+    if (game_.IsGameInProgress() && !(traceSkip_ && traceSkip_(game_))) {
         std::string snapshot = Snapshot();
         if (trace_.empty() || trace_.back() != snapshot)
             trace_.push_back(std::move(snapshot));

@@ -142,6 +142,10 @@ public:
     // Seats whose moves come from the other side of a twin.
     void SetMirroredSeats(std::vector<unsigned> seats) { mirrored_ = std::move(seats); }
     void SetCheck(Check check) { check_ = std::move(check); }
+    // States the trace leaves out: a pause that one program of a twin
+    // makes and the other does not (a game that shows only the other
+    // side's move for a while). Null: none.
+    void SetTraceFilter(std::function<bool(CardGame& game)> skip) { traceSkip_ = std::move(skip); }
     // Each seat's front record names that seat where the game's layout
     // keeps it (CardGame::MoveRecordSeat); on by default.
     void CheckRecordSeats(bool on) { checkRecordSeats_ = on; }
@@ -184,6 +188,7 @@ private:
     LocalPolicy mirror_;
     std::vector<unsigned> mirrored_;
     Check check_;
+    std::function<bool(CardGame& game)> traceSkip_;
     bool checkRecordSeats_ = true;
     std::vector<const Card*> allCards_;
     std::vector<std::string> problems_;
