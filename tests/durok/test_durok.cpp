@@ -221,3 +221,622 @@ TEST_CASE("A game saved at any step ends as the unbroken game does")
         CHECK(GameDone(*restored));
     }
 }
+
+// ---- Identity, pack and deal
+
+TEST_CASE("Durok's names, index, texts, rules page, pack of 52 and the marker apart from it")
+{
+    Table t;
+    CHECK(std::wstring(Durok::GetName()) == L"Durok");
+    CHECK(Durok::GetIndex() == 4);
+    CHECK(std::wstring(t->GetDisplayName()) == L"Durok");
+    CHECK(t->GetPlayerCount() == 2);
+    CHECK(t->GetRulesResourceId() == 10499);
+    const std::wstring rules = ReadRcDataText(t->App().GetResourceModule(), 10499);
+    CHECK(rules.find(L"Durok") != std::wstring::npos);
+    CHECK(rules.find(L"trump") != std::wstring::npos);
+    LwAppWindows& app = t->App();
+    CHECK(std::wstring(app.GetResString(10401)) == L"Durok");
+    CHECK(std::wstring(app.GetResString(10402)) == L"Durok");
+    CHECK(std::wstring(app.GetResString(10403)) == L"'s turn to cover");
+    CHECK(std::wstring(app.GetResString(10404)) == L"'s turn to send");
+    CHECK(std::wstring(app.GetResString(10405)) == L"Your turn to cover");
+    CHECK(std::wstring(app.GetResString(10406)) == L"Your turn to send");
+    CHECK(std::wstring(app.GetResString(9011)) == kNotLegal);
+    CHECK(std::wstring(app.GetResString(9026)) == L"Trump");
+    CHECK(t->GetTrumpLabel().GetText() == L"Trump");
+    CHECK(t->MoveRecordLength() == 24);
+    CHECK(t->MoveRecordSeatOffset() == 23);
+
+    // Aces first, down to the twos, clubs to spades within a rank, with
+    // rising ids; the marker's id is none of theirs.
+    Deck& deck = t->Stock();
+    REQUIRE(deck.StoredCount() == 52);
+    std::set<std::uint32_t> ids;
+    for (std::size_t i = 0; i < 52; ++i) {
+        const Card& card = *deck.StoredCard(i);
+        CHECK(card.rank == 14 - i / 4);
+        CHECK(card.suit == i % 4);
+        if (i > 0)
+            CHECK(card.id > deck.StoredCard(i - 1)->id);
+        ids.insert(card.id);
+    }
+    CHECK(t->GetMarker().rank == 0);
+    CHECK(t->GetMarker().suit == kSuitNone);
+    CHECK(t->GetMarker().id == Durok::kMarkerId);
+    CHECK(ids.count(t->GetMarker().id) == 0);
+}
+
+TEST_CASE("A deal: five cards each, the trump card turned up at the stock's bottom, the seat after the dealer sends")
+{
+    for (unsigned seed : {11u, 12u, 13u}) {
+        CAPTURE(seed);
+        Table t;
+        t->StartOnlineGame(seed, true);
+        CHECK(t->STATUS == kStatePlaying);
+        CHECK(t->Seat(0).Count() == 5);
+        CHECK(t->Seat(1).Count() == 5);
+        CHECK(t->Stock().Count() == 42);
+        REQUIRE(t->GetTrumpCard());
+        CHECK(t->GetTrumpCard() == t->Stock().CardAt(0));
+        CHECK(t->GetTrumpCard()->isUp);
+        CHECK(t->isSend);
+        CHECK(t->TURN == (t->DEALER + 1) % 2);
+        for (const HandEntry& entry : t->Seat(0).Entries())
+            CHECK(entry.card->isUp);
+        for (const HandEntry& entry : t->Seat(1).Entries())
+            CHECK_FALSE(entry.card->isUp);
+        CHECK(t.table.Pane(1) == (t->TURN == 0 ? L"Your turn to send" : L"Boris's turn to send"));
+    }
+    // Over several deals the trump card differs: it is the shuffled pack's bottom card.
+    std::set<std::uint32_t> trumps;
+    Table t;
+    for (unsigned seed = 20; seed < 26; ++seed) {
+        t->StartOnlineGame(seed, true);
+        trumps.insert(t->GetTrumpCard()->id);
+    }
+    CHECK(trumps.size() > 3);
+}
+
+// ---- The rules
+
+TEST_CASE("The send rule: one card, three with a pair, five with two pairs, never more than the other holds")
+{
+    struct Case {
+        const char* name;
+        std::vector<Face> raised;
+        std::size_t otherHolds;
+        int expected;
+    };
+    const Case cases[] = {
+        {"one card", {{9, C}}, 5, 1},
+        {"a pair and one", {{9, C}, {9, D}, {4, S}}, 5, 3},
+        {"two pairs and one", {{9, C}, {9, D}, {4, S}, {4, H}, {12, C}}, 5, 5},
+        {"two pairs and a third of a rank", {{9, C}, {9, D}, {9, H}, {4, H}, {4, S}}, 5, 5},
+        {"three of a rank: one pair", {{9, C}, {9, D}, {9, H}}, 5, 3},
+        {"nothing raised", {}, 5, 0},
+        {"two cards, a pair", {{9, C}, {9, D}}, 5, 0},
+        {"four cards, two pairs", {{9, C}, {9, D}, {4, S}, {4, H}}, 5, 0},
+        {"three without a pair", {{9, C}, {8, D}, {4, S}}, 5, 0},
+        {"five with one pair", {{9, C}, {9, D}, {4, S}, {5, H}, {12, C}}, 5, 0},
+        {"five of which four of a rank", {{9, C}, {9, D}, {9, S}, {9, H}, {12, C}}, 5, 5},
+        {"five to a hand of four", {{9, C}, {9, D}, {4, S}, {4, H}, {12, C}}, 4, 0},
+        {"three to a hand of two", {{9, C}, {9, D}, {4, S}}, 2, 0},
+        {"three to a hand of three", {{9, C}, {9, D}, {4, S}}, 3, 3},
+        {"six cards", {{9, C}, {9, D}, {4, S}, {4, H}, {12, C}, {12, D}}, 9, 0},
+    };
+    Table t;
+    for (const Case& c : cases) {
+        INFO(std::string(c.name));
+        std::vector<Face> hand = c.raised;
+        hand.push_back({2, C});
+        std::vector<Face> other;
+        const Face spare[] = {{14, C}, {14, D}, {13, C}, {13, D}, {11, C}, {11, D}, {10, C}, {10, D}, {8, C}};
+        for (std::size_t i = 0; i < c.otherHolds; ++i)
+            other.push_back(spare[i]);
+        Rig(*t, hand, other, {7, S}, 20);
+        for (const Face& face : c.raised)
+            Find(t->Seat(0), face.rank, face.suit)->raised = true;
+        CHECK(t->ValidateSend() == c.expected);
+    }
+}
+
+TEST_CASE("The cover rule: higher of the suit, a trump over a plain card, never over the trump ace")
+{
+    struct Case {
+        const char* name;
+        Face cover;
+        Face sent;
+        bool trumps; // hearts are trumps, else there is no trump card
+        bool expected;
+    };
+    const Case cases[] = {
+        {"same suit higher", {10, C}, {9, C}, true, true},
+        {"same suit lower", {8, C}, {9, C}, true, false},
+        {"a trump over a plain card", {2, H}, {14, C}, true, true},
+        {"a plain card over a trump", {14, C}, {2, H}, true, false},
+        {"a higher trump over a trump", {11, H}, {10, H}, true, true},
+        {"the trump ace, never", {14, D}, {14, H}, true, false},
+        {"another plain suit", {14, D}, {2, C}, true, false},
+        {"no trump card: same suit", {10, C}, {9, C}, false, true},
+        {"no trump card: another suit", {2, H}, {9, C}, false, false},
+    };
+    Table t;
+    Rig(*t, {}, {}, {5, H}, 10);
+    for (const Case& c : cases) {
+        INFO(std::string(c.name));
+        t->trumpCard = c.trumps ? Find(t->Stock(), 5, H) : nullptr;
+        Card cover(c.cover.rank, c.cover.suit);
+        Card sent(c.sent.rank, c.sent.suit);
+        CHECK(t->CanCover(&cover, &sent) == c.expected);
+    }
+    // No card: no cover.
+    Card any(9, C);
+    CHECK_FALSE(t->CanCover(nullptr, &any));
+    CHECK_FALSE(t->CanCover(&any, nullptr));
+    // The points: rank, and five more for a trump.
+    t->trumpCard = Find(t->Stock(), 5, H);
+    CHECK(t->CardPoints(Card(13, H)) == 18);
+    CHECK(t->CardPoints(Card(14, H)) == 19);
+    CHECK(t->CardPoints(Card(13, S)) == 13);
+    CHECK(t->CardPoints(Card(2, C)) == 2);
+}
+
+// ---- Exchanges
+
+namespace {
+
+bool TickUntil(TestDurok& g, const std::function<bool()>& done, int max = 60)
+{
+    for (int i = 0; i < max; ++i) {
+        if (done())
+            return true;
+        g.Tick();
+    }
+    return done();
+}
+
+} // namespace
+
+TEST_CASE("The close: all covered the coverer sends, a pick-up the sender sends again, markers till then")
+{
+    SUBCASE("the computer picks up what it leaves: face down, and the user sends again")
+    {
+        Table t;
+        Rig(*t, {{2, C}, {3, C}, {4, C}, {6, D}, {8, S}}, {{7, C}, {13, D}, {12, S}, {3, D}, {4, D}}, {10, H}, 20,
+            {{5, C}, {5, D}, {9, S}}, 1, false);
+        Player& boris = t->Seat(1);
+        const std::uint32_t fiveD = Find(*t->sentPiles[1], 5, D)->id;
+        t->SubmitCover(1, Find(boris, 7, C), 0, false);
+        t->SubmitCover(1, nullptr, 0, false);
+        Ticks(*t, 2);
+        CHECK(t->STATUS == kStateTrickComplete);
+        CHECK_FALSE(t->IsMarked(0));
+        CHECK(t->IsMarked(1));
+        CHECK(t->IsMarked(2));
+        CHECK(t->DELAY == 20); // the user sees what is left
+        REQUIRE(TickUntil(*t, [&] { return t->STATUS == kStatePlaying; }));
+        CHECK(t->TURN == 0);
+        CHECK(t->isSend);
+        CHECK(t->GetOutOfPlay().FindCardById(fiveD) == nullptr);
+        CHECK(t->GetOutOfPlay().FindCard(C, 5));
+        CHECK(t->GetOutOfPlay().FindCard(C, 7));
+        Card* picked = boris.FindCardById(fiveD);
+        REQUIRE(picked);
+        CHECK_FALSE(picked->isUp);
+        CHECK(boris.FindCard(S, 9));
+        CHECK(boris.Count() == 6);
+        for (std::size_t k = 0; k < 5; ++k) {
+            CHECK(t->sentPiles[k]->Count() == 0);
+            CHECK(t->coverPiles[k]->Count() == 0);
+            CHECK_FALSE(t->IsMarked(k));
+        }
+        CHECK(t.table.Pane(1) == L"Your turn to send");
+    }
+    SUBCASE("the user covers everything and sends next")
+    {
+        Table t;
+        Rig(*t, {{7, C}, {2, H}, {4, C}, {6, D}, {8, S}}, {{2, C}, {13, D}, {12, S}, {3, D}, {4, D}}, {10, H}, 20,
+            {{5, C}}, 0, false);
+        Player& me = t->Seat(0);
+        Find(me, 2, H)->raised = true;
+        t.answers.TopUp();
+        t->OnSentCardClicked(Find(*t->sentPiles[0], 5, C));
+        REQUIRE(me.MoveCount() == 1);
+        Ticks(*t, 1);
+        t->OnRightClick();
+        Ticks(*t, 1);
+        CHECK(t->STATUS == kStateTrickComplete);
+        CHECK(t->DELAY == 0);
+        Ticks(*t, 1);
+        CHECK(t->STATUS == kStatePlaying);
+        CHECK(t->TURN == 0);
+        CHECK(t->isSend);
+        CHECK(me.Count() == 5); // drawn up again
+        CHECK(t->GetOutOfPlay().FindCard(H, 2));
+        CHECK(t->GetOutOfPlay().FindCard(C, 5));
+        CHECK(t.answers.AskedDialogs().empty());
+    }
+    SUBCASE("the user picks up face up; the computer sends again")
+    {
+        Table t;
+        Rig(*t, {{7, C}, {2, H}, {4, C}, {6, D}, {8, S}}, {{2, C}, {13, D}, {12, S}, {3, D}, {4, D}}, {10, H}, 20,
+            {{5, S}}, 0, false);
+        t->OnRightClick();
+        Ticks(*t, 1);
+        CHECK(t->IsMarked(0));
+        Ticks(*t, 1);
+        CHECK(t->TURN == 1);
+        CHECK(t->isSend);
+        Card* picked = Find(t->Seat(0), 5, S);
+        REQUIRE(picked);
+        CHECK(picked->isUp);
+        CHECK(t.table.Pane(1) == L"Boris's turn to send");
+    }
+}
+
+TEST_CASE("The draw-up: seat 0 first, the trump card last and face down for the other seat")
+{
+    struct Case {
+        const char* name;
+        unsigned position;
+        std::size_t seat0Holds;
+        std::size_t seat1Holds;
+        unsigned trumpGoesTo;
+    };
+    const Case cases[] = {
+        {"both short: seat 0 takes the top card, seat 1 the trump card", 0, 4, 4, 1},
+        {"seat 0 takes both", 0, 3, 5, 0},
+        {"the user at seat 1 draws the trump card", 1, 4, 4, 1},
+        {"the computer at seat 0 draws the trump card", 1, 3, 5, 0},
+    };
+    const Face cards[] = {{2, C}, {3, C}, {4, C}, {5, D}, {6, D}, {7, S}, {8, S}, {9, S}, {10, D}, {11, D}};
+    for (const Case& c : cases) {
+        INFO(std::string(c.name));
+        Table t(c.position);
+        std::vector<Face> hands[2];
+        for (std::size_t i = 0; i < c.seat0Holds; ++i)
+            hands[0].push_back(cards[i]);
+        for (std::size_t i = 0; i < c.seat1Holds; ++i)
+            hands[1].push_back(cards[5 + i]);
+        const unsigned local = c.position;
+        Rig(*t, hands[local], hands[1 - local], {12, H}, 2);
+        const Card* top = t->Stock().CardAt(1);
+        t->SetTurn(0, false);
+        CHECK(t->Stock().Count() == 0);
+        const Card* trump = t->GetTrumpCard();
+        CHECK(t->Seat(c.trumpGoesTo).FindCardById(trump->id));
+        CHECK(t->Seat(0).FindCardById(top->id));
+        CHECK(trump->isUp == (c.trumpGoesTo == local));
+        CHECK(top->isUp == (local == 0));
+    }
+}
+
+TEST_CASE("A send of the last cards: refilled while the stock lasts, else it wins at once")
+{
+    SUBCASE("the stock refills an emptied hand")
+    {
+        Table t;
+        Rig(*t, {{9, C}}, {{2, C}, {13, D}, {12, S}, {3, D}, {4, D}}, {10, H}, 10, {}, 0, true);
+        Find(t->Seat(0), 9, C)->raised = true;
+        t->OnRightClick();
+        Ticks(*t, 1);
+        CHECK(t->STATUS == kStatePlaying);
+        CHECK(t->Seat(0).Count() == 5);
+        CHECK(t->TURN == 1);
+        CHECK_FALSE(t->isSend);
+        CHECK(t->Seat(0).score == 0);
+    }
+    SUBCASE("with the stock gone the sender wins before any cover, the sent cards counting")
+    {
+        Table t;
+        t.answers.SetChoice(NoNewGame());
+        Rig(*t, {{13, H}}, {{2, C}, {3, D}}, {10, H}, 0, {}, 0, true);
+        Find(t->Seat(0), 13, H)->raised = true;
+        t->OnRightClick();
+        Ticks(*t, 1);
+        CHECK(t->STATUS == kStateHandOver);
+        CHECK(t->Seat(0).score == 18 + 2 + 3); // a trump king counts 18
+        CHECK(t->Seat(1).score == 0);
+        t.answers.TopUp();
+        REQUIRE(TickUntil(*t, [&] { return GameDone(*t); }, 100));
+        const auto texts = t.answers.Texts();
+        REQUIRE(texts.size() >= 2);
+        CHECK(texts.front().find(L"Congratulations") == 0);
+        CHECK(texts.back() == L"Would you like to play a new game?");
+        CHECK(FileExists((t.folder.Path() + L"Durok.hof").c_str()));
+    }
+    SUBCASE("the coverer out of cards at its close wins")
+    {
+        Table t;
+        t.answers.SetChoice(NoNewGame());
+        Rig(*t, {{6, C}, {9, D}}, {{12, S}, {4, S}, {8, H}}, {10, H}, 0, {{5, C}, {5, D}, {4, H}}, 1, false);
+        Player& boris = t->Seat(1);
+        t->SubmitCover(1, Find(boris, 12, S), 0, false); // a plain card over another suit: refused
+        Ticks(*t, 1);
+        CHECK(t->refused == 1);
+        t->SubmitCover(1, Find(boris, 4, S), 0, false);
+        Ticks(*t, 1);
+        CHECK(t->refused == 2);
+        t->SubmitCover(1, Find(boris, 8, H), 2, false);
+        Ticks(*t, 1);
+        CHECK(t->refused == 2);
+        // The computer finishes the cover by its own choice: the rest left.
+        t.answers.TopUp();
+        REQUIRE(TickUntil(*t, [&] { return t->STATUS != kStatePlaying; }));
+        CHECK(t->STATUS == kStateTrickComplete);
+        REQUIRE(TickUntil(*t, [&] { return t->STATUS != kStateTrickComplete; }));
+        CHECK(t->STATUS == kStatePlaying);
+        CHECK(t->TURN == 0); // it picked up
+    }
+    SUBCASE("the coverer's last card covers the last sent card: it wins the other hand's points")
+    {
+        Table t;
+        t.answers.SetChoice(NoNewGame());
+        Rig(*t, {{9, C}}, {{2, C}, {13, D}}, {10, H}, 0, {{5, C}}, 0, false);
+        Find(t->Seat(0), 9, C)->raised = true;
+        t->OnSentCardClicked(Find(*t->sentPiles[0], 5, C));
+        Ticks(*t, 1);
+        t->OnRightClick();
+        Ticks(*t, 2);
+        CHECK(t->STATUS == kStateHandOver);
+        CHECK(t->Seat(0).score == 2 + 13);
+        CHECK(t->Seat(1).score == 0);
+    }
+}
+
+// ---- The user's actions
+
+TEST_CASE("Clicks: raising at any time, a send of the raised cards, refusals that keep the raised marks")
+{
+    Table t;
+    Rig(*t, {{9, C}, {9, D}, {4, S}, {4, H}, {12, C}}, {{2, C}, {13, D}, {12, S}, {3, D}, {4, D}}, {10, H}, 20, {},
+        1, true);
+    Player& me = t->Seat(0);
+    t.answers.TopUp();
+    // On the other seat's turn a left click raises; a right click says whose turn it is.
+    t->OnCardClicked(Find(me, 9, C));
+    CHECK(Find(me, 9, C)->raised);
+    t->OnRightClick();
+    CHECK(t.answers.Texts() == std::vector<std::wstring>{L"It is Boris's turn to play"});
+    CHECK(me.MoveCount() == 0);
+    t->OnCardClicked(Find(me, 9, C));
+    CHECK_FALSE(Find(me, 9, C)->raised);
+
+    // On the user's turn: a pair alone is refused, one more card makes three.
+    t->TURN = 0;
+    t.answers.Forget();
+    t.answers.TopUp();
+    t->OnCardClicked(Find(me, 9, C));
+    t->OnCardClicked(Find(me, 9, D));
+    t->OnRightClick();
+    CHECK(t.answers.Texts() == std::vector<std::wstring>{kNotLegal});
+    CHECK(me.MoveCount() == 0);
+    CHECK(Find(me, 9, C)->raised);
+    CHECK(Find(me, 9, D)->raised);
+    t->OnCardClicked(Find(me, 12, C));
+    t->OnRightClick();
+    REQUIRE(me.MoveCount() == 1);
+    const DurokMove record = Front(me);
+    CHECK(record.isSend == 1);
+    CHECK(record.count == 3);
+    CHECK(record.seat == 0);
+    CHECK(record.pile == 0);
+    std::set<std::uint32_t> named(record.cardIds, record.cardIds + 3);
+    CHECK(named == std::set<std::uint32_t>{Find(me, 9, C)->id, Find(me, 9, D)->id, Find(me, 12, C)->id});
+    CHECK(record.cardIds[3] == 0);
+    CHECK(record.cardIds[4] == 0);
+    // A right click while the send is queued does nothing; a card raised
+    // now is not sent.
+    t->OnRightClick();
+    CHECK(me.MoveCount() == 1);
+    t->OnCardClicked(Find(me, 4, S));
+    Ticks(*t, 1);
+    CHECK(Ranks(*t->sentPiles[0]).size() == 1);
+    std::set<std::uint32_t> sent;
+    for (std::size_t k = 0; k < 3; ++k)
+        sent.insert(t->sentPiles[k]->TopCard()->id);
+    CHECK(sent == named);
+    CHECK(t->sentPiles[3]->Count() == 0);
+    REQUIRE(Find(me, 4, S));
+    CHECK_FALSE(Find(me, 4, S)->raised);
+    CHECK(t->TURN == 1);
+    CHECK(t.answers.Texts().size() == 1);
+}
+
+TEST_CASE("Cover clicks: the first raised card no queued cover names, never a pile twice, nothing after the end")
+{
+    Table t;
+    // Spades are trumps; Boris sent three cards.
+    Rig(*t, {{8, C}, {6, C}, {2, S}, {13, D}, {3, H}, {12, H}}, {{2, C}, {13, C}, {12, S}, {3, D}, {4, D}}, {10, S},
+        20, {{5, C}, {7, D}, {9, H}}, 0, false);
+    Player& me = t->Seat(0);
+    me.Sort(kSortRank);
+    Card* fiveC = t->sentPiles[0]->TopCard();
+    Card* sevenD = t->sentPiles[1]->TopCard();
+    Card* nineH = t->sentPiles[2]->TopCard();
+    t.answers.TopUp();
+
+    // Nothing raised: nothing happens. An empty pile's click: nothing.
+    t->OnSentCardClicked(fiveC);
+    Durok::SentPileClickCallback(&*t, t->sentPiles[3].get(), nullptr);
+    CHECK(me.MoveCount() == 0);
+
+    // Raised 6C and 8C: the first in hand order (6C) covers.
+    t->OnCardClicked(Find(me, 8, C));
+    t->OnCardClicked(Find(me, 6, C));
+    t->OnSentCardClicked(fiveC);
+    REQUIRE(me.MoveCount() == 1);
+    CHECK(Front(me).pile == 0);
+    CHECK(Front(me).cardIds[0] == Find(me, 6, C)->id);
+    // The same pile again: nothing; 8C, the next raised card, cannot cover 7D.
+    t->OnSentCardClicked(fiveC);
+    CHECK(me.MoveCount() == 1);
+    t->OnSentCardClicked(sevenD);
+    CHECK(t.answers.Texts() == std::vector<std::wstring>{kNotLegal});
+    CHECK(me.MoveCount() == 1);
+    // 2S, a trump, covers 7D: queued behind the first.
+    t->OnCardClicked(Find(me, 8, C));
+    t->OnCardClicked(Find(me, 2, S));
+    t->OnSentCardClicked(sevenD);
+    REQUIRE(me.MoveCount() == 2);
+    CHECK(Front(me, 1).pile == 1);
+    CHECK(Front(me, 1).cardIds[1] == Find(me, 2, S)->id);
+    Ticks(*t, 2);
+    CHECK(me.MoveCount() == 0);
+    CHECK(t->coverPiles[0]->TopCard()->rank == 6);
+    CHECK(t->coverPiles[1]->TopCard()->rank == 2);
+    // A covered pile takes no second cover.
+    t->OnCardClicked(Find(me, 13, D));
+    t->OnSentCardClicked(sevenD);
+    CHECK(me.MoveCount() == 0);
+    // After the end of the cover nothing more is queued.
+    t->OnCardClicked(Find(me, 13, D));
+    t->OnCardClicked(Find(me, 12, H));
+    t->OnRightClick();
+    REQUIRE(me.MoveCount() == 1);
+    t->OnSentCardClicked(nineH);
+    CHECK(me.MoveCount() == 1);
+    CHECK(Front(me).count == 0);
+    CHECK(t.answers.Texts().size() == 1);
+    Ticks(*t, 2);
+    CHECK(t->TURN == 1); // 9H picked up
+    CHECK(Find(me, 9, H));
+}
+
+// ---- Records at an online table
+
+TEST_CASE("Online: the other program's records are taken only whole and for its person, and judged when applied")
+{
+    FakeConnection link;
+    AutoAnswer answers;
+    Table t(0, &answers);
+    auto restart = [&](unsigned turn, bool send, const std::vector<Face>& sent) {
+        t->ResetGame();
+        t->SetConnection(nullptr);
+        t->SetConnection(&link);
+        t->SetPlayer(1, L"Gustav", false);
+        t->StartOnlineGame(5, true);
+        answers.Forget();
+        Rig(*t, {{8, C}, {6, C}, {2, S}, {13, D}, {3, H}}, {{9, C}, {9, D}, {4, S}, {4, H}, {12, C}}, {10, S}, 20, sent,
+            turn, send);
+    };
+    auto receive = [&](const std::vector<std::uint8_t>& payload) {
+        t->HandleOnlineMessage(kMsgMove, payload.data(), payload.size());
+    };
+    auto id = [&](std::uint32_t rank, std::uint32_t suit) {
+        const Card* card = t->Seat(1).FindCard(suit, rank);
+        if (!card)
+            card = t->Seat(0).FindCard(suit, rank);
+        REQUIRE(card);
+        return card->id;
+    };
+
+    SUBCASE("the intake")
+    {
+        struct Case {
+            const char* name;
+            std::function<std::vector<std::uint8_t>()> payload;
+            unsigned queuedOn; // 2: on none
+        };
+        const Case cases[] = {
+            {"24 bytes for the person's seat", [&] { return Bytes(Send(1, {id(12, C)})); }, 1},
+            {"16 bytes", [&] { return Bytes(Send(1, {id(12, C)}), 16); }, 2},
+            {"25 bytes", [&] { return Bytes(Send(1, {id(12, C)}), 25); }, 2},
+            {"seat 2", [&] { return Bytes(Send(2, {id(12, C)})); }, 2},
+            {"the user's own seat", [&] { return Bytes(Send(0, {id(8, C)})); }, 2},
+        };
+        for (const Case& c : cases) {
+            INFO(std::string(c.name));
+            restart(1, true, {});
+            receive(c.payload());
+            for (unsigned seat = 0; seat < 2; ++seat)
+                CHECK(t->Seat(seat).MoveCount() == (seat == c.queuedOn ? 1u : 0u));
+        }
+    }
+    SUBCASE("a received move the rules refuse puts the table out of step")
+    {
+        struct Case {
+            const char* name;
+            unsigned turn;
+            bool send;
+            std::vector<Face> sent;
+            std::function<std::vector<DurokMove>()> records;
+        };
+        const Case cases[] = {
+            {"a send of 0", 1, true, {}, [&] { return std::vector<DurokMove>{Send(1, {}, 0)}; }},
+            {"a send of 2", 1, true, {}, [&] { return std::vector<DurokMove>{Send(1, {id(9, C), id(9, D)})}; }},
+            {"a send of 6", 1, true, {}, [&] { return std::vector<DurokMove>{Send(1, {id(9, C)}, 6)}; }},
+            {"a send of 255", 1, true, {}, [&] { return std::vector<DurokMove>{Send(1, {id(9, C)}, 255)}; }},
+            {"a repeated id", 1, true, {},
+             [&] { return std::vector<DurokMove>{Send(1, {id(9, C), id(9, C), id(12, C)})}; }},
+            {"an id it does not hold", 1, true, {}, [&] { return std::vector<DurokMove>{Send(1, {id(8, C)})}; }},
+            {"three without a pair", 1, true, {},
+             [&] { return std::vector<DurokMove>{Send(1, {id(9, C), id(4, S), id(12, C)})}; }},
+            {"a send while covering", 1, false, {{5, C}},
+             [&] { return std::vector<DurokMove>{Send(1, {id(12, C)})}; }},
+            {"a cover while sending", 1, true, {}, [&] { return std::vector<DurokMove>{Cover(1, id(9, C), 0)}; }},
+            {"a double cover", 1, false, {{5, C}},
+             [&] { return std::vector<DurokMove>{Cover(1, id(9, C), 0), Cover(1, id(12, C), 0)}; }},
+            {"a cover on an empty pile", 1, false, {{5, C}},
+             [&] { return std::vector<DurokMove>{Cover(1, id(9, C), 3)}; }},
+            {"a cover the rule refuses", 1, false, {{5, H}},
+             [&] { return std::vector<DurokMove>{Cover(1, id(9, C), 0)}; }},
+            {"a cover of pile 5", 1, false, {{5, C}}, [&] { return std::vector<DurokMove>{Cover(1, id(9, C), 5)}; }},
+            {"a stale cover behind the end", 1, false, {{5, C}},
+             [&] {
+                 return std::vector<DurokMove>{Cover(1, id(9, C), 0), EndCover(1), Cover(1, id(12, C), 1)};
+             }},
+        };
+        for (const Case& c : cases) {
+            INFO(std::string(c.name));
+            restart(c.turn, c.send, c.sent);
+            for (const DurokMove& record : c.records())
+                receive(Bytes(record));
+            answers.TopUp();
+            // The other seat's end of a cover pauses 20 ticks before the close.
+            Ticks(*t, static_cast<int>(c.records().size()) + 25);
+            CHECK(answers.Texts() == std::vector<std::wstring>{kOutOfStep});
+            CHECK(t->STATUS == kStateIdle);
+        }
+        // What the rules take goes on: a cover, the end, the close, and
+        // Gustav's next send.
+        restart(1, false, {{5, C}});
+        receive(Bytes(Cover(1, id(9, C), 0)));
+        receive(Bytes(EndCover(1)));
+        receive(Bytes(Send(1, {id(4, S), id(4, H), id(12, C)})));
+        answers.TopUp();
+        Ticks(*t, 25);
+        CHECK(answers.AskedDialogs().empty());
+        CHECK(t->TURN == 0);
+        CHECK_FALSE(t->isSend);
+        CHECK(t->sentPiles[2]->Count() == 1);
+    }
+    SUBCASE("the user's moves go out as 24-byte frames; a record made here that the rules refuse is dropped")
+    {
+        restart(0, true, {});
+        const std::size_t before = link.Sent().size();
+        Find(t->Seat(0), 8, C)->raised = true;
+        t->OnRightClick();
+        REQUIRE(link.Sent().size() == before + 1);
+        const auto& frame = link.Sent().back();
+        CHECK(frame.header.type == kMsgMove);
+        REQUIRE(frame.payload.size() == 24);
+        CHECK(frame.payload[23] == 0);
+        CHECK(frame.payload[22] == 1);
+        CHECK(frame.payload[20] == 1);
+        CHECK(std::memcmp(frame.payload.data(), t->Seat(0).FrontMove(), 24) == 0);
+        // Two raised cards, queued past the click's check.
+        t->Seat(0).PopMove();
+        Find(t->Seat(0), 6, C)->raised = true;
+        t->SubmitSend(0, false);
+        answers.TopUp();
+        Ticks(*t, 1);
+        CHECK(answers.AskedDialogs().empty());
+        CHECK(t->STATUS == kStatePlaying);
+        CHECK(t->refused == 1);
+        CHECK(t->Seat(0).MoveCount() == 0);
+        CHECK(link.Sent().size() == before + 1);
+    }
+    t->SetConnection(nullptr);
+}
