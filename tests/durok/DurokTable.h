@@ -320,7 +320,8 @@ inline TestSupport::GameDriver::Check Rules()
 // Lays out a hand by hand: the seats hold these cards, sent pile k the
 // k-th of `sent`, the trump card is the given face at the stock's bottom,
 // the stock holds `stock` cards (the trump card among them while it is
-// above 0), and the rest lies out of play. Turn and mode as given.
+// above 0), and the rest lies out of play (a restore takes an even number
+// there only: choose the stock so). Turn and mode as given.
 inline void Rig(TestDurok& g, const std::vector<Face>& local, const std::vector<Face>& other, Face trump, int stock,
                 const std::vector<Face>& sent = {}, unsigned turn = 0, bool isSend = true)
 {
@@ -376,11 +377,6 @@ inline void Rig(TestDurok& g, const std::vector<Face>& local, const std::vector<
         }
     } else {
         g.outOfPlay->AddCard(trumpCard);
-    }
-    // An even number out of play, as covered pairs leave.
-    if ((rest.size() + (stock > 0 ? 0 : 1)) % 2 != 0) {
-        g.outOfPlay->AddCard(rest.back());
-        rest.pop_back();
     }
     for (Card* card : rest) {
         card->isUp = true;

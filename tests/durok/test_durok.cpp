@@ -10,6 +10,7 @@
 #include "games/table/War.h"
 #include "lib/LwApp.h"
 #include "lib/LwFile.h"
+#include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
 #include "support/TestFiles.h"
@@ -839,4 +840,354 @@ TEST_CASE("Online: the other program's records are taken only whole and for its 
         CHECK(link.Sent().size() == before + 1);
     }
     t->SetConnection(nullptr);
+}
+
+// ---- The computer player
+
+TEST_CASE("The computer's pairs: no high trump early, trumps below a high trump card late, none below a low one")
+{
+    struct Case {
+        const char* name;
+        std::vector<Face> hand; // the computer's; hearts are trumps
+        Face trump;
+        int stock;
+        bool twoPairs;
+        bool onePair;
+    };
+    const Case cases[] = {
+        {"early, plain pairs", {{4, C}, {4, D}, {9, S}, {9, C}, {2, D}}, {7, H}, 20, true, true},
+        {"early, a ten of trumps does not pair", {{10, H}, {10, C}, {4, C}, {4, D}, {2, S}}, {7, H}, 20, false, true},
+        {"early, a nine of trumps pairs", {{9, H}, {9, C}, {4, C}, {4, D}, {2, S}}, {7, H}, 20, true, true},
+        {"late, a queen turned: a jack of trumps pairs", {{11, H}, {11, C}, {4, C}, {4, D}, {2, S}}, {12, H}, 4, true,
+         true},
+        {"late, a queen turned: the king of trumps does not", {{13, H}, {13, C}, {4, C}, {4, D}, {2, S}}, {12, H}, 4,
+         false, true},
+        {"late, a ten turned: no trump pairs", {{3, H}, {3, C}, {4, C}, {4, D}, {2, S}}, {10, H}, 4, false, true},
+        {"one pair: no jack of trumps early", {{11, H}, {11, C}, {4, C}, {5, D}, {2, S}}, {7, H}, 20, false, false},
+        {"one pair: a queen of trumps, three left and a king turned", {{12, H}, {12, C}, {4, C}, {5, D}, {2, S}},
+         {13, H}, 3, false, true},
+        {"one pair: a queen of trumps, four left and a king turned", {{12, H}, {12, C}, {4, C}, {5, D}, {2, S}},
+         {13, H}, 4, false, false},
+        {"one pair: a ten of trumps and a ten", {{10, H}, {10, C}, {4, C}, {5, D}, {2, S}}, {7, H}, 20, false, false},
+    };
+    for (const Case& c : cases) {
+        INFO(std::string(c.name));
+        Table t;
+        Rig(*t, {{14, S}, {13, S}, {8, S}, {7, S}, {6, S}}, c.hand, c.trump, c.stock, {}, 1, true);
+        Player& boris = t->Seat(1);
+        CHECK(t->RaiseTwoPairs(1) == c.twoPairs);
+        const auto raised = RaisedIds(boris);
+        CHECK(raised.size() == (c.twoPairs ? 4u : 0u));
+        for (const HandEntry& entry : boris.Entries())
+            entry.card->raised = false;
+        CHECK(t->RaiseOnePair(1) == c.onePair);
+        CHECK(RaisedIds(boris).size() == (c.onePair ? 2u : 0u));
+        // Every raised pair is of one rank.
+        std::vector<std::uint32_t> ranks;
+        for (const HandEntry& entry : boris.Entries()) {
+            if (entry.card->raised)
+                ranks.push_back(entry.card->rank);
+        }
+        if (ranks.size() == 2)
+            CHECK(ranks[0] == ranks[1]);
+    }
+}
+
+TEST_CASE("The computer's send: two pairs and the odd card, one pair, or one card when the other holds two")
+{
+    struct Case {
+        const char* name;
+        std::vector<Face> hand; // in hand order; hearts are trumps
+        std::size_t userHolds;
+        std::size_t count;
+        std::vector<Face> sends; // the odd card always, the pairs as listed
+        int draws;
+    };
+    const Case cases[] = {
+        {"two pairs and the odd card", {{4, C}, {4, D}, {9, S}, {9, C}, {2, D}}, 5, 5,
+         {{4, C}, {4, D}, {9, S}, {9, C}, {2, D}}, 1},
+        {"one pair and a card of the longer suit, the pair counted", {{4, C}, {4, D}, {9, S}, {13, C}, {14, H}}, 5,
+         3, {{4, C}, {4, D}, {13, C}}, 2},
+        {"no pair: a card of the longer suit", {{2, D}, {9, C}, {8, C}, {12, S}, {11, S}}, 5, 1, {{8, C}}, 2},
+        {"no pair: the lowest trump when all are trumps", {{9, H}, {3, H}, {8, H}, {12, H}, {11, H}}, 5, 1,
+         {{3, H}}, 2},
+        {"no trump is sent while a plain card is held", {{2, H}, {3, H}, {14, S}, {12, H}, {11, H}}, 5, 1,
+         {{14, S}}, 2},
+        {"the user holds two: one card, no pairs looked for", {{4, C}, {4, D}, {9, S}, {9, C}, {2, D}}, 2, 1,
+         {{2, D}}, 0},
+        {"the user holds four: one pair", {{4, C}, {4, D}, {9, S}, {9, C}, {2, D}}, 4, 3, {}, 1},
+    };
+    for (const Case& c : cases) {
+        INFO(std::string(c.name));
+        Table t;
+        const std::vector<Face> user = {{2, C}, {3, C}, {5, C}, {6, C}, {7, C}};
+        Rig(*t, std::vector<Face>(user.begin(), user.begin() + static_cast<long>(c.userHolds)), c.hand, {7, H}, 20,
+            {}, 1, true);
+        Player& boris = t->Seat(1);
+        t->SeedRandom(77);
+        t->ComputerSend(1);
+        CHECK(DrawsSince(t->random, 77) == c.draws);
+        REQUIRE(boris.MoveCount() == 1);
+        const DurokMove record = Front(boris);
+        CHECK(record.isSend == 1);
+        CHECK(record.seat == 1);
+        CHECK(record.count == c.count);
+        std::vector<const Card*> named;
+        for (std::size_t i = 0; i < record.count; ++i)
+            named.push_back(boris.FindCardById(record.cardIds[i]));
+        CHECK(IsSendShape(named));
+        for (const Face& face : c.sends)
+            CHECK(std::find(named.begin(), named.end(), Find(boris, face.rank, face.suit)) != named.end());
+        // Applied as any move: the named cards on the piles, the user to cover.
+        Ticks(*t, 1);
+        CHECK(t->refused == 0);
+        CHECK(t->TURN == 0);
+        CHECK(RaisedIds(boris).empty());
+    }
+}
+
+TEST_CASE("The computer's cover: trumps first, the thresholds of the stock, a raised card never used twice")
+{
+    struct Case {
+        const char* name;
+        std::vector<Face> hand; // hearts are trumps
+        std::vector<Face> sent;
+        int stock;
+        std::vector<std::pair<std::size_t, Face>> covers; // in the order queued
+        int draws;
+    };
+    const Case cases[] = {
+        {"a plain card by the lowest of its suit, not a trump",
+         {{9, C}, {13, C}, {2, H}, {4, D}, {5, S}}, {{5, C}}, 20, {{0, {9, C}}}, 1},
+        {"a plain card by a low trump when nothing of the suit beats it",
+         {{3, C}, {2, H}, {9, H}, {4, D}, {5, S}}, {{5, C}}, 20, {{0, {2, H}}}, 1},
+        {"not by a high trump while the stock is long", {{3, C}, {9, H}, {12, H}, {4, D}, {5, S}}, {{5, C}}, 20, {}, 1},
+        {"by a high trump once the stock is short", {{3, C}, {12, H}, {4, D}, {5, S}}, {{5, C}}, 4, {{0, {12, H}}}, 1},
+        {"a trump of six or more is left while eight cards remain", {{12, H}, {13, H}, {4, D}}, {{6, H}}, 8, {}, 1},
+        {"a low trump is covered by a trump below eight", {{7, H}, {13, H}, {4, D}}, {{5, H}}, 20, {{0, {7, H}}}, 1},
+        {"a trump of six with seven left: a trump below eight", {{7, H}, {13, H}, {4, D}}, {{6, H}}, 7, {{0, {7, H}}}, 1},
+        {"the trump ace is never covered", {{13, H}, {12, H}, {4, D}}, {{14, H}}, 2, {}, 0},
+        {"trumps first, then the rest", {{9, C}, {7, H}, {4, D}}, {{5, C}, {5, H}}, 20, {{1, {7, H}}, {0, {9, C}}}, 2},
+        {"one card for two piles covers only one", {{9, C}, {2, D}, {4, D}}, {{5, C}, {6, C}}, 20, {{0, {9, C}}}, 2},
+        {"nothing beats: no draw", {{2, C}, {3, D}}, {{5, S}}, 20, {}, 0},
+    };
+    for (const Case& c : cases) {
+        INFO(std::string(c.name));
+        Table t;
+        Rig(*t, {{2, S}, {3, S}, {6, S}, {7, S}, {8, S}}, c.hand, {10, H}, c.stock, c.sent, 1, false);
+        Player& boris = t->Seat(1);
+        t->SeedRandom(5);
+        t->ComputerCover(1);
+        CHECK(DrawsSince(t->random, 5) == c.draws);
+        REQUIRE(boris.MoveCount() == c.covers.size() + 1);
+        for (std::size_t i = 0; i < c.covers.size(); ++i) {
+            const DurokMove record = Front(boris, i);
+            const Face face = c.covers[i].second;
+            CHECK(record.count == 1);
+            CHECK(record.pile == c.covers[i].first);
+            const Card* card = Find(boris, face.rank, face.suit);
+            REQUIRE(card);
+            CHECK(record.cardIds[record.pile] == card->id);
+            CHECK(card->raised);
+        }
+        CHECK(Front(boris, c.covers.size()).count == 0);
+        CHECK(t->IsReachableQueue(1));
+        // Applied one a tick, then the end; the raised marks go with the covers.
+        Ticks(*t, static_cast<int>(c.covers.size()) + 1);
+        CHECK(t->refused == 0);
+        CHECK(t->STATUS == kStateTrickComplete);
+        CHECK(RaisedIds(boris).empty());
+    }
+    // Whether it can beat: a trump over a plain card, a higher card of the suit.
+    Table t;
+    Rig(*t, {}, {{9, C}, {2, H}}, {10, H}, 20, {}, 1, false);
+    Card plain(5, C), high(14, C), trump(3, H), highTrump(8, H);
+    CHECK(t->ComputerCanBeat(1, &plain));
+    CHECK(t->ComputerCanBeat(1, &high));
+    CHECK_FALSE(t->ComputerCanBeat(1, &trump));
+    CHECK_FALSE(t->ComputerCanBeat(1, &highTrump));
+    CHECK_FALSE(t->ComputerCanBeat(1, nullptr));
+}
+
+// ---- The saved game
+
+TEST_CASE("A saved game: the marker comes back as the marker, the trump card and the piles as they were")
+{
+    // Another game made first numbers its cards from the same counter.
+    {
+        GameTable table;
+        War war(&table.statusBar, table.main.Get(), &table.renderer);
+    }
+    Table saved;
+    Rig(*saved, {{8, C}, {6, C}, {2, S}, {13, D}, {3, H}}, {{9, C}, {9, D}, {4, S}, {4, H}, {12, C}}, {10, S}, 19,
+        {{5, C}, {5, D}, {7, H}}, 1, false);
+    saved->SubmitCover(1, Find(saved->Seat(1), 9, C), 0, false);
+    saved->SubmitCover(1, nullptr, 0, false);
+    Ticks(*saved, 2);
+    REQUIRE(saved->STATUS == kStateTrickComplete);
+    REQUIRE(saved->IsMarked(1));
+    const std::wstring text = SavedText(*saved);
+    CHECK(text.find(L"<TRUMPCARD>") != std::wstring::npos);
+
+    {
+        GameTable table;
+        War war(&table.statusBar, table.main.Get(), &table.renderer);
+    }
+    Table loaded;
+    REQUIRE(LoadText(*loaded, text));
+    CHECK(Details(*loaded) == Details(*saved));
+    CHECK_FALSE(loaded->IsMarked(0));
+    CHECK(loaded->IsMarked(1));
+    CHECK(loaded->IsMarked(2));
+    CHECK(loaded->coverPiles[1]->Count() == 0);
+    REQUIRE(loaded->GetTrumpCard());
+    CHECK(loaded->GetTrumpCard()->rank == 10);
+    CHECK(loaded->GetTrumpCard()->suit == S);
+    CHECK(loaded->GetTrumpCard() == loaded->Stock().CardAt(0));
+    CHECK_FALSE(loaded->isSend);
+    // The marker's card is none of the pack's, before and after.
+    for (std::size_t i = 0; i < loaded->Stock().StoredCount(); ++i)
+        CHECK(loaded->Stock().StoredCard(i)->id != loaded->GetMarker().id);
+    // And the close goes on from there as it would have.
+    Ticks(*loaded, 25);
+    CHECK(loaded->TURN == 0);
+    CHECK(loaded->Seat(1).FindCard(D, 5));
+    CHECK(loaded->Seat(1).FindCard(H, 7));
+}
+
+TEST_CASE("A saved game that no play can reach is refused")
+{
+    Table base;
+    Rig(*base, {{8, C}, {6, C}, {2, S}, {13, D}, {3, H}}, {{9, C}, {9, D}, {4, S}, {4, H}, {12, C}}, {10, S}, 19,
+        {{5, C}, {5, D}, {7, H}}, 1, false);
+    base->SubmitCover(1, Find(base->Seat(1), 9, C), 0, false);
+    Ticks(*base, 1);
+    const std::wstring good = SavedText(*base);
+    {
+        Table t;
+        REQUIRE(LoadText(*t, good));
+    }
+    const std::wstring coverCard = std::to_wstring(Find(*base->coverPiles[0], 9, C)->id);
+    struct Case {
+        const char* name;
+        std::function<std::wstring()> text;
+    };
+    const Case cases[] = {
+        {"no CARDGAME",
+         [&] {
+             const std::size_t from = good.find(L"<CARDGAME>");
+             const std::size_t to = good.find(L"</CARDGAME>") + std::wcslen(L"</CARDGAME>");
+             return good.substr(0, from) + good.substr(to);
+         }},
+        {"a fifth INDEX", [&] { return Replace(good, L"<INDEX>4</INDEX>", L"<INDEX>5</INDEX>"); }},
+        {"a pile saved twice", [&] { return Replace(good, L"<INDEX>4</INDEX>", L"<INDEX>3</INDEX>"); }},
+        {"no trump card",
+         [&] {
+             const std::size_t from = good.find(L"<TRUMPCARD>");
+             const std::size_t to = good.find(L"</TRUMPCARD>") + std::wcslen(L"</TRUMPCARD>");
+             return good.substr(0, from) + good.substr(to);
+         }},
+        {"a cover card of no id of the pack", [&] { return Replace(good, L"<ID>" + coverCard + L"</ID>", L"<ID>9999</ID>"); }},
+        {"the marker with a face", [&] {
+             Table t;
+             LoadText(*t, good);
+             t->notCovered[1] = true;
+             Card faced(5, kSuitNone);
+             faced.id = Durok::kMarkerId;
+             LwXml marker;
+             LwXml other;
+             t->Stock().WriteCard(marker, &t->GetMarker());
+             t->Stock().WriteCard(other, &faced);
+             return Replace(SavedText(*t), marker.GetOutputText(), other.GetOutputText());
+         }},
+        {"the end tag missing", [&] { return good.substr(0, good.rfind(L"</DUROK>")); }},
+    };
+    // Each fails the element itself, before the rules are asked.
+    for (const Case& c : cases) {
+        INFO(std::string(c.name));
+        Table t;
+        const std::wstring text = c.text();
+        LwXml reader;
+        reader.LoadText(text.c_str(), text.size());
+        CHECK_FALSE(t->LoadXml(reader));
+    }
+
+    // States the rules never make, each from the good one.
+    struct Change {
+        const char* name;
+        std::function<void(TestDurok&)> change;
+    };
+    const Change changes[] = {
+        {"a marker before the end of the cover", [](TestDurok& g) { g.notCovered[1] = true; }},
+        {"a cover that does not beat", [](TestDurok& g) {
+             Card* card = g.coverPiles[0]->RemoveCard(nullptr);
+             Card* low = Find(g.Seat(1), 4, H);
+             g.Seat(1).RemoveCard(low);
+             g.Seat(1).AddCard(card);
+             card->isUp = false;
+             low->isUp = true;
+             g.coverPiles[0]->AddCard(low);
+         }},
+        {"a gap among the sent piles", [](TestDurok& g) { g.sentPiles[3]->AddCard(g.sentPiles[2]->RemoveCard(nullptr)); }},
+        {"a send of two", [](TestDurok& g) {
+             Card* card = g.sentPiles[2]->RemoveCard(nullptr);
+             card->isUp = false;
+             g.Seat(0).AddCard(card);
+             card->isUp = true;
+         }},
+        {"a score in the middle of the hand", [](TestDurok& g) { g.Seat(0).score = 12; }},
+        {"the computer's card face up", [](TestDurok& g) { g.Seat(1).CardAt(0)->isUp = true; }},
+        {"the computer's card raised with nothing queued", [](TestDurok& g) { g.Seat(1).CardAt(0)->raised = true; }},
+        {"the trump card not at the stock's bottom", [](TestDurok& g) {
+             Card* trump = g.Stock().RemoveCard(g.trumpCard);
+             g.Stock().AddCard(trump);
+         }},
+        {"a card of the stock face up", [](TestDurok& g) { g.Stock().CardAt(3)->isUp = true; }},
+        {"the user's queued move out of his turn", [](TestDurok& g) {
+             g.SubmitCover(0, Find(g.Seat(0), 8, C), 1, false);
+         }},
+        {"a queued cover of a covered pile", [](TestDurok& g) {
+             Find(g.Seat(1), 12, C)->raised = true;
+             g.SubmitCover(1, Find(g.Seat(1), 12, C), 0, false);
+         }},
+        {"a hand short while the stock lasts", [](TestDurok& g) {
+             Card* card = g.Seat(0).RemoveCard(nullptr);
+             g.outOfPlay->AddCard(card);
+             g.outOfPlay->AddCard(g.Stock().RemoveCard(nullptr));
+             g.outOfPlay->AddCard(g.Seat(1).RemoveCard(nullptr));
+             g.outOfPlay->AddCard(g.Seat(1).RemoveCard(nullptr));
+             for (const HandEntry& entry : g.outOfPlay->Entries())
+                 entry.card->isUp = true;
+         }},
+        {"the hand over with cards in both hands", [](TestDurok& g) { g.STATUS = kStateHandOver; }},
+        {"a send while sending", [](TestDurok& g) { g.isSend = true; }},
+    };
+    for (const Change& c : changes) {
+        INFO(std::string(c.name));
+        Table t;
+        REQUIRE(LoadText(*t, good));
+        c.change(*t);
+        CHECK_FALSE(t->IsReachable());
+    }
+}
+
+TEST_CASE("A saved game without its common part is refused with the restore message, and set aside")
+{
+    Table t;
+    t->StartOnlineGame(3, true);
+    std::wstring text = SavedText(*t);
+    const std::size_t from = text.find(L"<CARDGAME>");
+    const std::size_t to = text.find(L"</CARDGAME>") + std::wcslen(L"</CARDGAME>");
+    text = text.substr(0, from) + text.substr(to);
+    Table restored;
+    const std::wstring file = restored.folder.Path() + L"DurokSave.xml";
+    std::vector<std::uint8_t> cipher;
+    REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
+    REQUIRE(WriteAllBytes(file, cipher));
+    restored.answers.TopUp();
+    restored->RestoreGame();
+    CHECK(restored.answers.Texts() == std::vector<std::wstring>{L"There was a problem restoring your saved game."});
+    CHECK(restored->STATUS == kStateIdle);
+    CHECK_FALSE(FileExists(file.c_str()));
+    CHECK(FileExists((restored.folder.Path() + L"DurokSave.bad").c_str()));
 }
