@@ -1191,3 +1191,150 @@ TEST_CASE("A saved game without its common part is refused with the restore mess
     CHECK_FALSE(FileExists(file.c_str()));
     CHECK(FileExists((restored.folder.Path() + L"DurokSave.bad").c_str()));
 }
+
+// ---- Two programs at one online table
+
+namespace {
+
+// One person at each program, each sorting its own way.
+struct Twin {
+    Twin(unsigned hostSort, unsigned guestSort) : host(0, &answers), guest(1, &answers)
+    {
+        for (Table* t : {&host, &guest}) {
+            (*t)->SetPlayer(0, L"Hester", false);
+            (*t)->SetPlayer(1, L"Gustav", false);
+        }
+        host->SetSortOrder(hostSort);
+        guest->SetSortOrder(guestSort);
+        host->SetConnection(&hostLink);
+        guest->SetConnection(&guestLink);
+        answers.SetChoice(NoNewGame());
+    }
+    ~Twin()
+    {
+        host->SetConnection(nullptr);
+        guest->SetConnection(nullptr);
+    }
+
+    AutoAnswer answers;
+    Table host;
+    Table guest;
+    FakeConnection hostLink;
+    FakeConnection guestLink{0x56544C32};
+};
+
+// The other side's choice is drawn once a decision: its first record (a
+// send, or the first of a cover's records) is due.
+void MirrorDecision(CardGame& game, unsigned seat)
+{
+    auto& g = static_cast<TestDurok&>(game);
+    bool started = false;
+    for (std::size_t k = 0; k < 5; ++k)
+        started = started || g.coverPiles[k]->Count() > 0;
+    if (g.isSend || !started)
+        MirrorComputerChoice(game, seat);
+}
+
+} // namespace
+
+TEST_CASE("Twins: one person at each program, each sorting its own way, play one hand in lockstep")
+{
+    // Seeds whose deal lets the host's user send first: the harness's
+    // traces start at each side's first change, and a guest that moved at
+    // its first tick would skip the deal's state.
+    std::vector<unsigned> seeds;
+    for (unsigned seed = 808; seeds.size() < 2; ++seed) {
+        Table probe;
+        probe->StartOnlineGame(seed, true);
+        if (probe->TURN == 0)
+            seeds.push_back(seed);
+    }
+    for (unsigned seed : seeds) {
+        CAPTURE(seed);
+        Twin twin(kSortSuits, kSortRank);
+        GameDriver a(*twin.host, TestDurok::PileList(), &twin.answers);
+        GameDriver b(*twin.guest, TestDurok::PileList(), &twin.answers);
+        for (GameDriver* d : {&a, &b}) {
+            d->SetRemoteMirror(MirrorDecision);
+            d->SetCheck(Rules());
+        }
+        TwinDriver driver(a, twin.hostLink, b, twin.guestLink);
+        twin.host->StartOnlineGame(seed, true);
+        twin.guest->StartOnlineGame(seed, false);
+        REQUIRE_MESSAGE(driver.RunUntil([](CardGame& h, CardGame& g) {
+            return static_cast<TestDurok&>(h).STATUS == kStateIdle && static_cast<TestDurok&>(g).STATUS == kStateIdle &&
+                   static_cast<TestDurok&>(h).gamesEnded == 1 && static_cast<TestDurok&>(g).gamesEnded == 1;
+        }, 6000), driver.Report());
+        CHECK(Details(*twin.host) == Details(*twin.guest));
+        CHECK(twin.host->refused + twin.guest->refused == 0);
+        CHECK(twin.host->sends == twin.guest->sends);
+        CHECK(twin.host->covers == twin.guest->covers);
+        CHECK(twin.host->sends > 5);
+        // Each program sends only its user's records, all of 24 bytes.
+        for (const auto& [link, seat] : {std::pair<FakeConnection*, unsigned>{&twin.hostLink, 0u},
+                                         std::pair<FakeConnection*, unsigned>{&twin.guestLink, 1u}}) {
+            std::size_t moves = 0;
+            for (const auto& frame : link->Sent()) {
+                if (frame.header.type != kMsgMove)
+                    continue;
+                ++moves;
+                CHECK(frame.payload.size() == 24);
+                CHECK(frame.payload[23] == seat);
+            }
+            CHECK(moves > 5);
+        }
+    }
+}
+
+TEST_CASE("Twins: cards raised after a send and hands sorted apart never change what the other program sends")
+{
+    Twin twin(kSortSuits, kSortReverseSuits);
+    twin.host->StartOnlineGame(4242, true);
+    twin.guest->StartOnlineGame(4242, false);
+    // Rig both alike: the host's user sends, the guest's covers.
+    for (Table* t : {&twin.host, &twin.guest}) {
+        const unsigned hester = 0;
+        std::vector<Face> hands[2] = {{{9, C}, {9, D}, {4, S}, {13, H}, {2, C}}, {{10, C}, {12, D}, {3, S}, {5, H}, {6, H}}};
+        Rig(**t, hands[(*t)->POSITION], hands[1 - (*t)->POSITION], {11, S}, 20, {}, hester, true);
+        (*t)->Seat((*t)->POSITION).Sort((*t)->sortOrder);
+    }
+    TestDurok& host = *twin.host;
+    TestDurok& guest = *twin.guest;
+    Find(host.Seat(0), 9, C)->raised = true;
+    Find(host.Seat(0), 9, D)->raised = true;
+    Find(host.Seat(0), 2, C)->raised = true;
+    host.OnRightClick();
+    // Raised after the send: stays in the hand on both programs.
+    Find(host.Seat(0), 13, H)->raised = true;
+    auto exchange = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            host.Tick();
+            twin.hostLink.DeliverTo(guest);
+            guest.Tick();
+            twin.guestLink.DeliverTo(host);
+        }
+    };
+    exchange(1);
+    for (TestDurok* g : {&host, &guest}) {
+        CHECK(g->TURN == 1);
+        CHECK(g->sentPiles[3]->Count() == 0);
+        CHECK(g->Seat(0).FindCard(H, 13));
+    }
+    // The guest covers the card on pile k, whichever card that is: the same on both.
+    for (std::size_t k = 0; k < 3; ++k)
+        CHECK(host.sentPiles[k]->TopCard()->id == guest.sentPiles[k]->TopCard()->id);
+    Player& gustav = guest.Seat(1);
+    const std::size_t clubsPile = guest.sentPiles[0]->TopCard()->suit == C && guest.sentPiles[0]->TopCard()->rank == 2
+                                      ? 0
+                                      : (guest.sentPiles[1]->TopCard()->rank == 2 ? 1 : 2);
+    Find(gustav, 10, C)->raised = true;
+    guest.OnSentCardClicked(guest.sentPiles[clubsPile]->TopCard());
+    exchange(1);
+    guest.OnRightClick();
+    exchange(30);
+    CHECK(Details(host) == Details(guest));
+    CHECK(host.refused + guest.refused == 0);
+    CHECK(twin.answers.AskedDialogs().empty());
+    CHECK(host.TURN == 0); // Gustav picked up the pair
+    CHECK(host.Seat(1).Count() == 6);
+}
