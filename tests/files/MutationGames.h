@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/CardGame.h"
+#include "durok/DurokTable.h"
 #include "framework/Player.h"
 #include "games/table/War.h"
 #include "lib/LwXml.h"
@@ -116,7 +117,26 @@ inline std::vector<GameEntry> Games()
         },
         2000,
     };
-    return {whist, war};
+    GameEntry durok{
+        "Durok",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestDurok>(*table) : std::make_unique<TestDurok>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestDurok::PileList(),
+        [] { return DurokTest::Rules(); },
+        nullptr,
+        // Late in a cover: a card covered, more records queued.
+        707,
+        [](CardGame& game) {
+            auto& g = static_cast<TestDurok&>(game);
+            return g.STATUS == kStatePlaying && !g.isSend && g.coverPiles[0]->Count() > 0 &&
+                   g.Seat(g.TURN).MoveCount() > 0 && g.Stock().Count() < 12;
+        },
+        3000,
+    };
+    return {whist, war, durok};
 }
 
 // No to a new game, the default answer to everything else.
