@@ -149,11 +149,14 @@ Durok::Durok(LwStatusBar* statusBar_, HWND mainWindow, const CardRenderer* rende
     deck->SetTooltipCallback(&CardGame::CardCountTooltipCallback);
     deck->spacing = 1;
     deck->gapAfterFirst = true;
+    // The cover piles' windows after the sent piles', so that a covering
+    // card lies over the card it covers.
     for (std::size_t k = 0; k < kPiles; ++k) {
-        coverPiles.push_back(std::make_unique<Hand>(renderer, &app, this));
         sentPiles.push_back(std::make_unique<Hand>(renderer, &app, this));
         sentPiles.back()->clickCallback = &Durok::SentPileClickCallback;
     }
+    for (std::size_t k = 0; k < kPiles; ++k)
+        coverPiles.push_back(std::make_unique<Hand>(renderer, &app, this));
     outOfPlay = std::make_unique<Hand>(renderer, &app, this);
     SetPosition(0);
 }
@@ -319,7 +322,6 @@ void Durok::ShowTable()
     CardGame::ShowTable();
     trumpLabel.Show(true);
     deck->Show(true);
-    // The cover piles after the sent ones: a covering card lies over its sent card.
     for (std::size_t k = 0; k < kPiles; ++k)
         sentPiles[k]->Show(true);
     for (std::size_t k = 0; k < kPiles; ++k)

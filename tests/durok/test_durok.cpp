@@ -1338,3 +1338,61 @@ TEST_CASE("Twins: cards raised after a send and hands sorted apart never change 
     CHECK(host.TURN == 0); // Gustav picked up the pair
     CHECK(host.Seat(1).Count() == 6);
 }
+
+// ---- The table
+
+TEST_CASE("The table: the stock top left with its trump card apart, sent cards in the middle, covers over them")
+{
+    Table t(0, nullptr, true);
+    const COLORREF felt = 0x006600;
+    const COLORREF text = 0xFFFFFF;
+    t->SetColours(&text, &felt);
+    t.table.PaintFelt(felt);
+    GameDriver driver(*t, TestDurok::PileList(), &t.answers);
+    t->StartOnlineGame(515, true);
+    // A cover under way: the computer's cards sent, one covered by the user.
+    REQUIRE(driver.RunUntil([&](CardGame&) { return t->STATUS == kStatePlaying && t->TURN == 0 && !t->isSend; },
+                            3000));
+    driver.SetLocalPolicy(nullptr);
+    Player& me = t->Seat(0);
+    for (const HandEntry& entry : me.Entries()) {
+        if (t->CanCover(entry.card, t->sentPiles[0]->TopCard())) {
+            entry.card->raised = true;
+            t->OnSentCardClicked(t->sentPiles[0]->TopCard());
+            break;
+        }
+    }
+    t->Tick();
+    if (!me.Entries().empty())
+        me.ToggleRaised(me.CardAt(0));
+    me.Relayout();
+    InvalidateRect(t.table.main.Get(), nullptr, TRUE);
+    PumpFor(300);
+
+    const RECT area = t.table.Area();
+    const int middle = (area.left + area.right) / 2;
+    const int w = me.CardWidth();
+    const RECT deck = t->Stock().GetWindowRect();
+    CHECK(deck.left == area.left + 10);
+    CHECK(deck.right - deck.left >= w + w / 2); // the trump card half a card apart
+    const RECT hand = me.GetWindowRect();
+    const RECT other = t->Seat(1).GetWindowRect();
+    CHECK(hand.top > area.bottom / 2);
+    CHECK(other.bottom < area.bottom / 2);
+    CHECK(std::abs((hand.left + hand.right) / 2 - middle) <= 1);
+    const RECT sent0 = t->sentPiles[0]->GetWindowRect();
+    CHECK(std::abs((sent0.left + sent0.right) / 2 - middle) <= 1);
+    CHECK(sent0.top > other.bottom);
+    CHECK(sent0.bottom < hand.top);
+    if (t->sentPiles[1]->Count() > 0) {
+        const RECT sent1 = t->sentPiles[1]->GetWindowRect();
+        CHECK(sent0.left - sent1.left == w + 20);
+    }
+    if (t->coverPiles[0]->Count() > 0) {
+        const RECT cover0 = t->coverPiles[0]->GetWindowRect();
+        CHECK(sent0.left - cover0.left == 10);
+        CHECK(sent0.top - cover0.top == 10);
+    }
+    CHECK(t.table.Pane(1) == L"Your turn to cover");
+    CHECK_FALSE(TakeScreenshot("durok_table").empty());
+}
