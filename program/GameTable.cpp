@@ -1,6 +1,7 @@
 #include "program/GameTable.h"
 
 #include "games/table/Comet.h"
+#include "games/table/Durok.h"
 #include "games/table/Tablanette.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
@@ -19,6 +20,7 @@ std::vector<GameEntry> VantrelGameTable()
 {
     return {
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
+        GameEntry{&Durok::GetName, &Durok::GetIndex, &Durok::Create},
         GameEntry{&KnockoutWhist::GetName, &KnockoutWhist::GetIndex, &KnockoutWhist::Create},
         GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
         GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},

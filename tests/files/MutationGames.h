@@ -10,6 +10,7 @@
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
 #include "comet/CometTable.h"
+#include "durok/DurokTable.h"
 #include "knockout/KnockoutTable.h"
 #include "spades/SpadesTable.h"
 #include "tablanette/TablanetteTable.h"
@@ -249,7 +250,26 @@ inline std::vector<GameEntry> Games()
         },
         2000,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette};
+    GameEntry durok{
+        "Durok",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestDurok>(*table) : std::make_unique<TestDurok>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestDurok::PileList(),
+        [] { return DurokTest::Rules(); },
+        nullptr,
+        // Late in a cover: a card covered, more records queued.
+        707,
+        [](CardGame& game) {
+            auto& g = static_cast<TestDurok&>(game);
+            return g.STATUS == kStatePlaying && !g.isSend && g.coverPiles[0]->Count() > 0 &&
+                   g.Seat(g.TURN).MoveCount() > 0 && g.Stock().Count() < 12;
+        },
+        3000,
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names

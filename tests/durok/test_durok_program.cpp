@@ -1,0 +1,228 @@
+// Durok in the real program, driven from outside as a user plays it: chosen
+// from the options, dealt by a click on the table, cards raised by clicks,
+// sent by a right click, sent cards covered by clicks on them (or the cover
+// refused with the game's message) and the cover ended by a right click,
+// and the game quit.
+// ctest: RESOURCE_LOCK appdata
+// ctest: RESOURCE_LOCK desktop
+#include <doctest/doctest.h>
+
+#include "support/CardTable.h"
+#include "support/GuiHarness.h"
+#include "support/ProgramDriver.h"
+#include "support/ProgramFixture.h"
+#include "support/WideText.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace TestSupport;
+
+namespace {
+
+const wchar_t kYourSend[] = L"Your turn to send";
+const wchar_t kYourCover[] = L"Your turn to cover";
+
+struct DurokProgram : ProgramFixture {
+    DurokProgram() { RemoveFiles(); }
+    ~DurokProgram() { RemoveFiles(); }
+    static void RemoveFiles()
+    {
+        for (const std::wstring& path : {UserDataFolder() + L"DurokSave.xml", UserDataFolder() + L"DurokSave.bad",
+                                         CommonDataFolder() + L"Durok.hof"})
+            DeleteFileW(path.c_str());
+    }
+};
+
+struct Table {
+    HWND hand = nullptr;     // the user's, the lowest centred window
+    HWND other = nullptr;    // the computer's, the highest centred one
+    HWND sent = nullptr;     // sent pile 0, in the middle
+    RECT handRect{};
+    RECT otherRect{};
+};
+
+Table FindTable(HWND main)
+{
+    RECT client{};
+    GetClientRect(main, &client);
+    const int middle = (client.left + client.right) / 2;
+    const int half = (client.bottom - client.top) / 2;
+    Table table;
+    LONG lowest = -1;
+    LONG highest = 1 << 30;
+    int nearest = 1 << 30;
+    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[16] = {};
+        GetClassNameW(child, name, 16);
+        if (std::wstring(name) != L"HAND" || !IsWindowVisible(child))
+            continue;
+        const RECT rect = ChildRect(child);
+        if (rect.right <= rect.left || rect.left > middle || rect.right < middle)
+            continue;
+        const int centreY = (rect.top + rect.bottom) / 2;
+        if (rect.top > lowest && centreY > half) {
+            lowest = rect.top;
+            table.hand = child;
+            table.handRect = rect;
+        }
+        if (rect.top < highest && centreY < half / 2) {
+            highest = rect.top;
+            table.other = child;
+            table.otherRect = rect;
+        }
+        // The sent card is centred; the card that covers it stands 10 pixels left.
+        const int offCentre = std::abs((rect.left + rect.right) / 2 - middle);
+        if (centreY > half / 2 && centreY < half + half / 2 && offCentre < 5 && offCentre < nearest) {
+            nearest = offCentre;
+            table.sent = child;
+        }
+    }
+    return table;
+}
+
+bool WaitForPane(const ProgramRun& program, int pane, const std::function<bool(const std::wstring&)>& test,
+                 DWORD timeoutMs = 10000)
+{
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < timeoutMs) {
+        const auto panes = program.StatusPanes();
+        if (panes.size() > static_cast<std::size_t>(pane) && test(panes[pane]))
+            return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+// A left click at x in the window, as the user makes it: sent, so that it
+// is handled before the next one.
+void ClickCard(HWND window, int x, int y)
+{
+    const LPARAM at = MAKELPARAM(x, y);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_LBUTTONDOWN, MK_LBUTTON, at, SMTO_NORMAL, 2000, &ignored);
+    SendMessageTimeoutW(window, WM_LBUTTONUP, 0, at, SMTO_NORMAL, 2000, &ignored);
+}
+
+// Posted: the game may answer it with a message box.
+void PostClick(HWND window, int x, int y)
+{
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+void RightClick(HWND main)
+{
+    PostMessageW(main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 200));
+    PostMessageW(main, WM_RBUTTONUP, 0, MAKELPARAM(20, 200));
+}
+
+// Where card i of the user's hand can be clicked. The computer's hand,
+// never drawn raised, is a card high; the user's is one step higher, and a
+// step apart are its cards.
+struct HandGeometry {
+    int step = 0;
+    int count = 0;
+    int cardWidth = 0;
+    int X(int i) const { return i + 1 < count ? i * step + 2 : (count - 1) * step + cardWidth / 2; }
+};
+
+HandGeometry Measure(const Table& table)
+{
+    HandGeometry g;
+    const int cardHeight = table.otherRect.bottom - table.otherRect.top;
+    g.cardWidth = cardHeight * 71 / 96;
+    g.step = (table.handRect.bottom - table.handRect.top) - cardHeight;
+    const int width = table.handRect.right - table.handRect.left;
+    g.count = g.step > 0 ? (width - g.cardWidth) / g.step + 1 : 1;
+    return g;
+}
+
+} // namespace
+
+TEST_CASE("Durok chosen in the real program: dealt by a click, a send by clicks and a right click, covers by clicks")
+{
+    DurokProgram f;
+    f.Plant(L"<NAME>Carla</NAME>\r\n<GAME>4</GAME>\r\n<FAST>1</FAST>\r\n<SOUND/>\r\n");
+    f.Launch();
+    ProgramRun& program = f.program;
+    CHECK(program.Title() == L"Vantrel - Durok");
+
+    program.Click(300, 300);
+    REQUIRE(program.Answer(L"Would you like to start a new game of Durok?", IDYES));
+    auto mine = [](const std::wstring& text) { return text == kYourSend || text == kYourCover; };
+
+    bool sent = false;
+    bool coverTried = false;
+    int covers = 0;
+    int refusals = 0;
+    const DWORD start = GetTickCount();
+    while (!(sent && coverTried) && GetTickCount() - start < 30000) {
+        REQUIRE(WaitForPane(program, 1, mine));
+        Sleep(50); // the table laid out after the draw-up
+        const std::wstring turn = program.StatusPanes()[1];
+        Table table = FindTable(program.Window());
+        REQUIRE(table.hand);
+        REQUIRE(table.other);
+        const HandGeometry geometry = Measure(table);
+        REQUIRE(geometry.count >= 1);
+        const int y = (table.handRect.bottom - table.handRect.top) / 2;
+
+        if (turn == kYourSend) {
+            // One card raised and sent: always a legal send.
+            ClickCard(table.hand, geometry.X(0), y);
+            RightClick(program.Window());
+            CHECK(WaitForPane(
+                program, 1, [](const std::wstring& text) { return text.find(L"'s turn to cover") != std::wstring::npos; },
+                3000));
+            sent = true;
+            continue;
+        }
+        // Covering: each card in turn is raised and offered for the first
+        // sent card, until one beats it; a refusal says so and the card is lowered.
+        REQUIRE(table.sent);
+        const RECT sentRect = ChildRect(table.sent);
+        const int sx = (sentRect.right - sentRect.left) / 2;
+        const int sy = (sentRect.bottom - sentRect.top) / 2;
+        const LONG widthBefore = table.handRect.right - table.handRect.left;
+        for (int i = 0; i < geometry.count; ++i) {
+            ClickCard(table.hand, geometry.X(i), y);
+            PostClick(table.sent, sx, sy);
+            ProgramRun::MessageBoxSeen box;
+            if (program.WaitForMessageBox(box, 600)) {
+                CHECK(box.caption == L"Durok");
+                CHECK(box.text == L"That play is not legal.");
+                REQUIRE(program.Press(box, IDOK));
+                REQUIRE(WaitGone(box.window));
+                ClickCard(table.hand, geometry.X(i), y);
+                coverTried = true;
+                ++refusals;
+                continue;
+            }
+            // Covered: the card left the hand.
+            const DWORD wait = GetTickCount();
+            while (GetTickCount() - wait < 2000 && ChildRect(table.hand).right - ChildRect(table.hand).left >= widthBefore)
+                Sleep(10);
+            CHECK(ChildRect(table.hand).right - ChildRect(table.hand).left < widthBefore);
+            coverTried = true;
+            ++covers;
+            break;
+        }
+        // The end of the cover: what is left is picked up.
+        Sleep(150);
+        RightClick(program.Window());
+        CHECK(WaitForPane(program, 1, [](const std::wstring& text) { return text != kYourCover; }, 3000));
+    }
+    CHECK(sent);
+    CHECK(coverTried);
+    CHECK(covers + refusals > 0);
+
+    // Quitting a game in progress asks first.
+    program.PostCommand(1102);
+    REQUIRE(program.Answer(L"You are in the middle of a game.  Are you sure you would like to quit?", IDYES));
+    CHECK(WaitForPane(program, 1, [](const std::wstring& text) { return text.empty(); }, 3000));
+    f.CloseNormally();
+}
