@@ -1,6 +1,7 @@
 #include "program/GameTable.h"
 
 #include "games/table/Comet.h"
+#include "games/table/Fantan.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
 #include "games/trick/Whist.h"
@@ -16,6 +17,7 @@ std::vector<GameEntry> VantrelGameTable()
 {
     return {
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
+        GameEntry{&Fantan::GetName, &Fantan::GetIndex, &Fantan::Create},
         GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
         GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},
         GameEntry{&War::GetName, &War::GetIndex, &War::Create},
