@@ -50,7 +50,6 @@ constexpr std::int32_t kLowAcePoints = 1;
 
 // The rows of the three-row seat layout.
 constexpr std::size_t kRowLocal = 0;
-constexpr std::size_t kRowMiddle = 1;
 constexpr std::size_t kRowAcross = 2;
 constexpr std::int32_t kSideInset = 10;
 
@@ -170,10 +169,12 @@ void Fantan::SetPosition(unsigned seat)
         player.clickCallback = local ? &CardGame::HandClickCallback : nullptr;
         player.raiseMode = local ? kRaiseOne : kRaiseNone;
     };
+    // The side seats' names stand in the bottom corners: halfway down the
+    // sides, a long pile of the outer columns would cover them.
     place(POSITION, kRowLocal, kPlaceCentre, 0);
-    place(leftSeat, kRowMiddle, kPlaceLeft, kSideInset);
+    place(leftSeat, kRowLocal, kPlaceLeft, kSideInset);
     place(acrossSeat, kRowAcross, kPlaceCentre, 0);
-    place(rightSeat, kRowMiddle, kPlaceRight, kSideInset);
+    place(rightSeat, kRowLocal, kPlaceRight, kSideInset);
     for (auto& player : seats)
         player->Relayout();
     for (auto& pile : suitPiles)
