@@ -847,6 +847,22 @@ bool Fantan::IsReachable() const
         return held == 0;
     if (held == 0 || buriedInARow >= kSeats || buriedInARow > buried)
         return false;
+    // Every move takes one card from its seat's hand and the turn goes
+    // round: from the seat to move on, no hand holds more than the one
+    // before it, and none holds two fewer than another.
+    std::size_t most = seats[TURN]->Count();
+    for (unsigned k = 1; k < kSeats; ++k) {
+        const std::size_t count = seats[(TURN + k) % kSeats]->Count();
+        if (count > most || count + 1 < seats[TURN]->Count())
+            return false;
+        most = count;
+    }
+    // The seats that buried since the last card played had nothing to play,
+    // and nothing they could play has been put down since.
+    for (std::uint32_t k = 1; k <= buriedInARow; ++k) {
+        if (CountLegalMoves((TURN + kSeats - k) % kSeats) != 0)
+            return false;
+    }
     // At the start the seven of spades' holder leads when it must open.
     if (atStart && leadSpades) {
         if (buried != 0)

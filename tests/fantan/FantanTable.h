@@ -87,8 +87,9 @@ public:
     // Which way aces go in this hand so far: 0 open, 1 low, 2 high.
     int AceWay() const
     {
+        // A hand restored in its middle was dealt elsewhere: its way is the saved one.
         if (!acesVariable)
-            return acesHighAtDeal ? 2 : 1;
+            return (watching ? acesHighAtDeal : highInHand) ? 2 : 1;
         for (std::uint32_t suit = 0; suit < 4; ++suit) {
             const std::vector<std::uint32_t> ranks = PileRanks(suit);
             if (!ranks.empty() && ranks.front() == 1)
@@ -333,8 +334,8 @@ inline TestSupport::GameDriver::Check Rules()
         }
         if (onPiles + g.GetDeck()->Count() + inHands != 52)
             problems.push_back("piles, buried cards and hands do not add up to 52");
-        if (g.handsStarted > 80)
-            problems.push_back("more than 80 hands");
+        if (g.handsStarted > 300)
+            problems.push_back("more than 300 hands");
     };
 }
 

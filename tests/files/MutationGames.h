@@ -6,6 +6,7 @@
 
 #include "framework/CardGame.h"
 #include "framework/Player.h"
+#include "fantan/FantanTable.h"
 #include "games/table/War.h"
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
@@ -116,7 +117,33 @@ inline std::vector<GameEntry> Games()
         },
         2000,
     };
-    return {whist, war};
+    GameEntry fantan{
+        "Fantan",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestFantan>(*table) : std::make_unique<TestFantan>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        FantanTest::Piles(),
+        [] { return FantanTest::Rules(); },
+        nullptr,
+        // Late in the game, well into a hand with burials behind it, so that
+        // a restored game has little left to play.
+        3131,
+        [](CardGame& game) {
+            auto& g = static_cast<TestFantan&>(game);
+            std::int32_t top = 0;
+            std::size_t held = 0;
+            for (unsigned seat = 0; seat < 4; ++seat) {
+                top = std::max(top, g.Seat(seat).score);
+                held += g.Seat(seat).Count();
+            }
+            return g.GetState() == kStatePlaying && top >= 270 && held <= 30 && g.GetDeck()->Count() >= 2 &&
+                   g.Seat(g.GetTurn()).MoveCount() == 0;
+        },
+        60000,
+    };
+    return {whist, war, fantan};
 }
 
 // No to a new game, the default answer to everything else.
