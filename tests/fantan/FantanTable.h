@@ -43,6 +43,7 @@ public:
     using CardGame::random;
     using CardGame::singleClickPlay;
     using CardGame::STATUS;
+    using CardGame::tricksHeading;
     using CardGame::TURN;
     using Fantan::acesDecided;
     using Fantan::acesHigh;

@@ -123,6 +123,8 @@ TEST_CASE("Fantan's names, index, texts, rules page and its deck of 52, aces fir
     CHECK(t->GetCardsPerDeal() == 13);
     CHECK(t->IsLowestWins());
     CHECK_FALSE(t->HasPartnerships());
+    // The tricks window counts the cards each seat buried.
+    CHECK(t->tricksHeading == L"BURIED");
     const std::map<UINT, std::wstring> texts = {
         {10700, L"Brindlemoor"}, {10701, L"Fantan"}, {10702, L"Fantan"}, {10703, L"Aces: High"},
         {10704, L"Aces: Low"}, {10705, L"Aces: Unknown"}, {10706, L"Do you want aces to be high?"},
