@@ -754,7 +754,8 @@ bool Fantan::IsReachable() const
         return false;
     if (!CardGame::IsReachable() || cardsPerDeal != kCardsPerSeat || GAME < 1)
         return false;
-    const unsigned longestDelay = playing ? kComputerDelayTicks : STATUS == kStateHandOver ? kHandPauseTicks : 0;
+    // The pause after a hand runs also after the last one.
+    const unsigned longestDelay = playing ? kComputerDelayTicks : kHandPauseTicks;
     if (DELAY > longestDelay)
         return false;
 

@@ -272,6 +272,9 @@ TEST_CASE("Fantan in the real program: options set, the deciding ace clicked and
     // A game of variable aces saved where the user is to play and holds the
     // ace that decides them.
     const std::size_t ace = SaveWhere([](TestFantan& g) {
+        // Cards enough for the turns below, whatever the computer players do.
+        if (g.Seat(0).Count() < 5)
+            return -1;
         for (std::size_t i = 0; i < g.Seat(0).Count(); ++i) {
             if (g.IsDecidingAce(*g.Seat(0).CardAt(i)))
                 return static_cast<int>(i);
