@@ -118,7 +118,9 @@ void Fantan::ShowOptionsPage(bool show, bool editable)
 
 void Fantan::CommitOptionsPage()
 {
-    if (!optionsPage.Exists())
+    // During a game the page is shown read-only, and the rules of the hand
+    // being played stay as they were dealt.
+    if (!optionsPage.Exists() || IsGameInProgress())
         return;
     const bool high = optionsPage.HighChecked();
     const bool variable = optionsPage.VariableChecked();

@@ -230,3 +230,25 @@ TEST_CASE("A received options block: exactly three bytes, each true when not 0")
         CHECK_FALSE(FileExists(OptionsFile(t).c_str()));
     }
 }
+
+TEST_CASE("OK on the page during a game changes nothing: no file, no block, the hand's aces as they were")
+{
+    Table t;
+    FakeConnection link;
+    t->SetConnection(&link);
+    t->SetPlayer(1, L"Guest", false);
+    t->StartOnlineGame(5, true);
+    const std::size_t blocks = OptionFrames(link);
+    TestWindow parent(460, 220);
+    REQUIRE(t->CreateOptionsPage(parent.Get()));
+    t->ShowOptionsPage(true, true);
+    Check(t->GetOptionsPage().HighButton());
+    Check(t->GetOptionsPage().LeadBox());
+    t->CommitOptionsPage();
+    CHECK_FALSE(t->IsAcesHighOption());
+    CHECK(t->IsAcesVariable());
+    CHECK(t->IsLeadSpades());
+    CHECK_FALSE(t->AreAcesDecided());
+    CHECK_FALSE(FileExists(OptionsFile(t).c_str()));
+    CHECK(OptionFrames(link) == blocks);
+}
