@@ -2,6 +2,7 @@
 
 #include "games/table/Comet.h"
 #include "games/table/Durok.h"
+#include "games/table/Fantan.h"
 #include "games/table/Tablanette.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
@@ -21,6 +22,7 @@ std::vector<GameEntry> VantrelGameTable()
     return {
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
         GameEntry{&Durok::GetName, &Durok::GetIndex, &Durok::Create},
+        GameEntry{&Fantan::GetName, &Fantan::GetIndex, &Fantan::Create},
         GameEntry{&KnockoutWhist::GetName, &KnockoutWhist::GetIndex, &KnockoutWhist::Create},
         GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
         GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},

@@ -11,6 +11,7 @@
 #include "support/GameHarness.h"
 #include "comet/CometTable.h"
 #include "durok/DurokTable.h"
+#include "fantan/FantanTable.h"
 #include "knockout/KnockoutTable.h"
 #include "spades/SpadesTable.h"
 #include "tablanette/TablanetteTable.h"
@@ -269,7 +270,33 @@ inline std::vector<GameEntry> Games()
         },
         3000,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok};
+    GameEntry fantan{
+        "Fantan",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestFantan>(*table) : std::make_unique<TestFantan>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        FantanTest::Piles(),
+        [] { return FantanTest::Rules(); },
+        nullptr,
+        // Late in the game, well into a hand with burials behind it, so that
+        // a restored game has little left to play.
+        3131,
+        [](CardGame& game) {
+            auto& g = static_cast<TestFantan&>(game);
+            std::int32_t top = 0;
+            std::size_t held = 0;
+            for (unsigned seat = 0; seat < 4; ++seat) {
+                top = std::max(top, g.Seat(seat).score);
+                held += g.Seat(seat).Count();
+            }
+            return g.GetState() == kStatePlaying && top >= 270 && held <= 30 && g.GetDeck()->Count() >= 2 &&
+                   g.Seat(g.GetTurn()).MoveCount() == 0;
+        },
+        60000,
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names

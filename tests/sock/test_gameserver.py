@@ -290,9 +290,10 @@ class Listening(unittest.TestCase):
             self.assertNotIn(b"READY", run.stdout)
         finally:
             blocker.close()
-        run = subprocess.run([sys.executable, SERVER, "--games", "7"], capture_output=True, timeout=10)
+        # No game has index 24: the indexes run from 0 to 23.
+        run = subprocess.run([sys.executable, SERVER, "--games", "24"], capture_output=True, timeout=10)
         self.assertNotEqual(run.returncode, 0)
-        self.assertIn("7", run.stderr.decode())
+        self.assertIn("24", run.stderr.decode())
         run = subprocess.run([sys.executable, SERVER, "--seed", "0"], capture_output=True, timeout=10)
         self.assertNotEqual(run.returncode, 0)
         with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as bad:
