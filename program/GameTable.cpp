@@ -3,6 +3,8 @@
 #include "games/table/Comet.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
+#include "games/trick/Knaves.h"
+#include "games/trick/Scotch.h"
 #include "games/trick/Whist.h"
 #include "smartcard/SCBlackJack.h"
 #include "smartcard/SCPoker.h"
@@ -16,7 +18,9 @@ std::vector<GameEntry> VantrelGameTable()
 {
     return {
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
+        GameEntry{&Knaves::GetName, &Knaves::GetIndex, &Knaves::Create},
         GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
+        GameEntry{&Scotch::GetName, &Scotch::GetIndex, &Scotch::Create},
         GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},
         GameEntry{&War::GetName, &War::GetIndex, &War::Create},
         GameEntry{&Whist::GetName, &Whist::GetIndex, &Whist::Create},

@@ -133,9 +133,11 @@ class Game:
 # One row per game the program offers online; each game adds its own.
 GAMES = {g.index: g for g in (
     Game("Comet", 3, seats=4, record=16, seat_at=9),
+    Game("Knaves", 11, seats=3, record=16, seat_at=9),
     # The smart-card games play no moves at a table: the framework's record.
     Game("SCBlackJack", 21, seats=2, record=16, seat_at=9),
     Game("SCPoker", 22, seats=2, record=16, seat_at=9),
+    Game("Scotch", 13, seats=4, record=16, seat_at=9),
     Game("War", 18, seats=2, record=16, seat_at=9),
     Game("Whist", 19, seats=4, record=16, seat_at=9),
     Game("Zetema", 20, seats=4, record=16, seat_at=9),
