@@ -117,8 +117,7 @@ public:
         ++handsStarted;
         dealStartTotal = TotalScore();
         dealTricks = 0;
-        if (const Card* card = trumpHand->FirstCard())
-            turnedUp.push_back(*card);
+        turnedUp.push_back(trumpHand->FirstCard());
     }
 
     void PlayCard(unsigned seat, Card* card) override
@@ -188,7 +187,7 @@ public:
         std::int64_t points;
     };
     std::vector<Deal> deals;
-    std::vector<Card> turnedUp; // per deal, the trump hand's card as dealt
+    std::vector<const Card*> turnedUp; // per deal, the trump hand's card as dealt
     std::vector<std::string> faults;
     std::vector<std::uint32_t> played;
     int handsStarted = 0;
@@ -444,6 +443,24 @@ TestSupport::GameDriver::LocalPolicy ClickTheComputersCard()
         }
         g.OnCardClicked(card);
         CHECK(g.Seat(seat).MoveCount() == 1);
+    };
+}
+
+// A person's choice, which draws nothing from the game's generator: the
+// first card of his hand, in his own order, that he may play; sent to the
+// table as his click would.
+template <typename G>
+TestSupport::GameDriver::LocalPolicy FirstLegalCard()
+{
+    return [](CardGame& game, unsigned seat) {
+        auto& g = static_cast<G&>(game);
+        for (const HandEntry& entry : g.Seat(seat).Entries()) {
+            if (g.IsLegalPlay(seat, *entry.card)) {
+                g.SubmitPlay(seat, entry.card, true);
+                return;
+            }
+        }
+        FAIL("no legal card");
     };
 }
 

@@ -379,6 +379,10 @@ TEST_CASE("Twins at one online table with other sort settings stay in lockstep t
         GameDriver b(*guest, TestScotch::PileList(), &answers);
         a.SetCheck(ScotchRules());
         b.SetCheck(ScotchRules());
+        for (GameDriver* driver : {&a, &b}) {
+            driver->SetLocalPolicy(FirstLegalCard<TestScotch>());
+            driver->SetRemoteMirror(nullptr);
+        }
         TwinDriver twin(a, hostLink, b, guestLink);
         host->StartOnlineGame(seed, true);
         guest->StartOnlineGame(seed, false);
