@@ -319,9 +319,10 @@ bool Knaves::IsReachable() const
     if (tracker.waitingSuit != kSuitNone || tracker.badSuit != kSuitNone || tracker.badRank != kJack ||
         !tracker.trumpFirst)
         return false;
+    // Every card is face up from the deal on; the dealt ones carry their value.
     for (std::size_t i = 0; i < deck->StoredCount(); ++i) {
         const Card* card = deck->StoredCard(i);
-        if (card != turned && card->points != CardValue(card->rank, card->suit))
+        if (!card->isUp || (card != turned && card->points != CardValue(card->rank, card->suit)))
             return false;
     }
     // A suit's flag stays up until its jack has been played.

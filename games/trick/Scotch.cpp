@@ -315,10 +315,11 @@ bool Scotch::IsReachable() const
     if (seats[DEALER]->FindCardById(trump->id) != trump && tableHands[DEALER]->FindCardById(trump->id) != trump &&
         taken->FindCardById(trump->id) != trump)
         return false;
-    // Every card carries its value in this hand's trumps.
+    // Every card is face up from the deal on, and carries its value in
+    // this hand's trumps.
     for (std::size_t i = 0; i < deck->StoredCount(); ++i) {
         const Card* card = deck->StoredCard(i);
-        if (card->points != CardValue(card->rank, card->suit, trump->suit))
+        if (!card->isUp || card->points != CardValue(card->rank, card->suit, trump->suit))
             return false;
     }
 

@@ -8,6 +8,7 @@
 #include "framework/Player.h"
 #include "games/table/War.h"
 #include "lib/LwXml.h"
+#include "scotch-knaves/TrickGames.h"
 #include "support/GameHarness.h"
 #include "war/WarTable.h"
 #include "whist/WhistTable.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace MutationTest {
@@ -116,7 +118,58 @@ inline std::vector<GameEntry> Games()
         },
         2000,
     };
-    return {whist, war};
+    // Scotch Whist and Knaves: a restored deal is checked as any dealt one.
+    auto trickRules = [](TestSupport::GameDriver::Check (*rules)(), auto* tag) {
+        using G = std::remove_pointer_t<decltype(tag)>;
+        return [rules] {
+            TestSupport::GameDriver::Check check = rules();
+            return [check](CardGame& game, std::vector<std::string>& problems) {
+                auto& g = static_cast<G&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress())
+                    g.handsStarted = 1;
+                check(game, problems);
+            };
+        };
+    };
+    GameEntry scotch{
+        "Scotch Whist",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            using TrickGamesTest::TestScotch;
+            auto game = table ? std::make_unique<TestScotch>(*table) : std::make_unique<TestScotch>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TrickGamesTest::TestScotch::PileList(),
+        trickRules(&TrickGamesTest::ScotchRules, static_cast<TrickGamesTest::TestScotch*>(nullptr)),
+        nullptr,
+        // The last deal, seven tricks played, two cards on the table.
+        2718,
+        [](CardGame& game) {
+            auto& g = static_cast<TrickGamesTest::TestScotch&>(game);
+            return g.GAME == 8 && g.taken->Count() == 28 && g.tracker.playedCount == 2;
+        },
+        3000,
+    };
+    GameEntry knaves{
+        "Knaves",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            using TrickGamesTest::TestKnaves;
+            auto game = table ? std::make_unique<TestKnaves>(*table) : std::make_unique<TestKnaves>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TrickGamesTest::TestKnaves::PileList(),
+        trickRules(&TrickGamesTest::KnavesRules, static_cast<TrickGamesTest::TestKnaves*>(nullptr)),
+        nullptr,
+        // The last deal, fifteen tricks played, a card on the table.
+        3141,
+        [](CardGame& game) {
+            auto& g = static_cast<TrickGamesTest::TestKnaves&>(game);
+            return g.GAME == 8 && g.taken->Count() == 45 && g.tracker.playedCount == 1;
+        },
+        3000,
+    };
+    return {whist, war, scotch, knaves};
 }
 
 // No to a new game, the default answer to everything else.

@@ -123,16 +123,18 @@ public:
     void PlayCard(unsigned seat, Card* card) override
     {
         played.push_back(card ? card->id : 0);
-        if (card && tracker.playedCount == 0)
-            leader = seat;
         Base::PlayCard(seat, card);
     }
 
     void EndTrick() override
     {
         std::vector<const Card*> cards(kSeatCount, nullptr);
-        for (unsigned seat = 0; seat < kSeatCount; ++seat)
+        unsigned leader = 0; // the seat whose card was led, also in a restored trick
+        for (unsigned seat = 0; seat < kSeatCount; ++seat) {
             cards[seat] = tableHands[seat]->FirstCard();
+            if (cards[seat] && cards[seat] == tracker.leadCard)
+                leader = seat;
+        }
         const unsigned expected = TrickWinner(cards, leader, tracker.trumpSuit);
         std::int32_t worth = 1;
         for (const Card* card : cards)
@@ -193,7 +195,6 @@ public:
     int handsStarted = 0;
     int tricksClosed = 0;
     int gamesEnded = 0;
-    unsigned leader = 0;
     std::int64_t dealStartTotal = 0;
     unsigned dealTricks = 0;
 
