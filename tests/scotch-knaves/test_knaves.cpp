@@ -301,6 +301,60 @@ TEST_CASE("The computer player second to play sheds a jack that cannot win when 
     }
 }
 
+TEST_CASE("The computer player leads a suit whose jack is gone, and a safe card before a dangerous one")
+{
+    // The jack of clubs falls in the first trick (led by the seat that then
+    // leads again); the leader's hand is then cut down to the cards given.
+    struct Case {
+        const char* name;
+        std::vector<std::string> hand;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"high hearts with their jack out, the ace of clubs without", {"AH", "KH", "QH", "AC"}, "AC"},
+        {"the only card that cannot be made to take a jack", {"AH", "KH", "5D", "AD"}, "5D"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        for (unsigned draw = 1; draw <= 6; ++draw) {
+            CAPTURE(draw);
+            Table<TestKnaves> t;
+            std::vector<std::string> wanted = c.hand;
+            for (const char* card : {"JC", "2C", "3C", "JH", "JD"})
+                wanted.push_back(card);
+            t->StartOnlineGame(SeedTurningUp(false, 120, wanted), true);
+            t->tracker.SetTrump(kSuitSpades);
+            const unsigned leader = t->TURN;
+            GiveCards(*t, leader, {"JC"});
+            GiveCards(*t, (leader + 1) % 3, {"2C"});
+            GiveCards(*t, (leader + 2) % 3, {"3C"});
+            Play(*t, leader, Held(*t, leader, "JC"));
+            Play(*t, (leader + 1) % 3, Held(*t, (leader + 1) % 3, "2C"));
+            Play(*t, (leader + 2) % 3, Held(*t, (leader + 2) % 3, "3C"));
+            t->EndTrick();
+            REQUIRE(t->TURN == leader);
+            REQUIRE_FALSE(t->IsJackOut(kSuitClubs));
+            REQUIRE(t->IsJackOut(kSuitHearts));
+            REQUIRE(t->IsJackOut(kSuitDiamonds));
+            // The hearts' and diamonds' jacks stay out with another seat.
+            GiveCards(*t, (leader + 1) % 3, {"JH", "JD"});
+            GiveCards(*t, leader, c.hand);
+            std::vector<Card*> away;
+            for (const HandEntry& entry : t->Seat(leader).Entries()) {
+                if (std::find(c.hand.begin(), c.hand.end(), CardName(entry.card)) == c.hand.end())
+                    away.push_back(entry.card);
+            }
+            for (Card* card : away) {
+                t->Seat(leader).RemoveCard(card);
+                t->Seat((leader + 2) % 3).AddCard(card);
+            }
+            REQUIRE(t->Seat(leader).Count() == c.hand.size());
+            t->SeedRandom(draw);
+            CHECK(CardName(t->ChoosePlay(leader)) == c.expected);
+        }
+    }
+}
+
 TEST_CASE("Whole games: 17 tricks a deal and 7 points, or 7 and the jack's cost under a turned-up jack")
 {
     struct Case {
