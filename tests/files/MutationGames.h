@@ -142,11 +142,11 @@ inline std::vector<GameEntry> Games()
         TrickGamesTest::TestScotch::PileList(),
         trickRules(&TrickGamesTest::ScotchRules, static_cast<TrickGamesTest::TestScotch*>(nullptr)),
         nullptr,
-        // The last deal, seven tricks played, two cards on the table.
+        // The last deal, its last trick with two cards on the table.
         2718,
         [](CardGame& game) {
             auto& g = static_cast<TrickGamesTest::TestScotch&>(game);
-            return g.GAME == 8 && g.taken->Count() == 28 && g.tracker.playedCount == 2;
+            return g.GAME == 8 && g.taken->Count() == 32 && g.tracker.playedCount == 2;
         },
         3000,
     };
@@ -161,11 +161,11 @@ inline std::vector<GameEntry> Games()
         TrickGamesTest::TestKnaves::PileList(),
         trickRules(&TrickGamesTest::KnavesRules, static_cast<TrickGamesTest::TestKnaves*>(nullptr)),
         nullptr,
-        // The last deal, fifteen tricks played, a card on the table.
+        // The last deal, its last trick with a card on the table.
         3141,
         [](CardGame& game) {
             auto& g = static_cast<TrickGamesTest::TestKnaves&>(game);
-            return g.GAME == 8 && g.taken->Count() == 45 && g.tracker.playedCount == 1;
+            return g.GAME == 8 && g.taken->Count() == 48 && g.tracker.playedCount == 1;
         },
         3000,
     };
