@@ -52,6 +52,7 @@ public:
     // A jack or higher card whose suit's jack is still out: it may yet
     // have to take that jack.
     bool IsDangerous(const Card* card) const;
+    // The suit's jack has not been played this deal (a turned-up jack never is).
     bool IsJackOut(std::uint32_t suit) const { return suit < dangerous.size() && dangerous[suit]; }
     std::int32_t GetTrickPoints() const { return trickPoints; }
 
