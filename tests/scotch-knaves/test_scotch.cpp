@@ -192,15 +192,15 @@ TEST_CASE("A trick scores one point and its trumps' values for the seat whose ca
         const unsigned leader = t->TURN;
         std::vector<Card*> cards;
         for (unsigned i = 0; i < 4; ++i) {
-            const std::string& spec = c.cards[i];
-            const std::uint32_t rank = static_cast<std::uint32_t>(std::string("??23456789TJQKA").find(spec[0]));
-            const std::uint32_t suit = spec[1] == 'T' ? trump : plain;
+            const std::string& face = c.cards[i];
+            const std::uint32_t rank = static_cast<std::uint32_t>(std::string("??23456789TJQKA").find(face[0]));
+            const std::uint32_t suit = face[1] == 'T' ? trump : plain;
             GiveCards(*t, (leader + i) % 4, {Name(rank, suit)});
         }
         for (unsigned i = 0; i < 4; ++i) {
-            const std::string& spec = c.cards[i];
-            const std::uint32_t rank = static_cast<std::uint32_t>(std::string("??23456789TJQKA").find(spec[0]));
-            cards.push_back(Held(*t, (leader + i) % 4, rank, spec[1] == 'T' ? trump : plain));
+            const std::string& face = c.cards[i];
+            const std::uint32_t rank = static_cast<std::uint32_t>(std::string("??23456789TJQKA").find(face[0]));
+            cards.push_back(Held(*t, (leader + i) % 4, rank, face[1] == 'T' ? trump : plain));
             REQUIRE(cards.back());
         }
         std::array<std::int32_t, 4> before{};
