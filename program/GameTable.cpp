@@ -6,7 +6,9 @@
 #include "games/table/Tablanette.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
+#include "games/trick/Knaves.h"
 #include "games/trick/KnockoutWhist.h"
+#include "games/trick/Scotch.h"
 #include "games/trick/Spades.h"
 #include "games/trick/Whist.h"
 #include "smartcard/SCBlackJack.h"
@@ -23,8 +25,10 @@ std::vector<GameEntry> VantrelGameTable()
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
         GameEntry{&Durok::GetName, &Durok::GetIndex, &Durok::Create},
         GameEntry{&Fantan::GetName, &Fantan::GetIndex, &Fantan::Create},
+        GameEntry{&Knaves::GetName, &Knaves::GetIndex, &Knaves::Create},
         GameEntry{&KnockoutWhist::GetName, &KnockoutWhist::GetIndex, &KnockoutWhist::Create},
         GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
+        GameEntry{&Scotch::GetName, &Scotch::GetIndex, &Scotch::Create},
         GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},
         GameEntry{&Spades::GetName, &Spades::GetIndex, &Spades::Create},
         GameEntry{&Tablanette::GetName, &Tablanette::GetIndex, &Tablanette::Create},

@@ -10,6 +10,9 @@
 #include "lib/LwWindowHelpers.h"
 #include "lib/LwXml.h"
 
+#include <cstring>
+#include <limits>
+
 using namespace LwLibrary;
 
 namespace {
@@ -248,4 +251,78 @@ bool TrickGame::LoadTaken(LwXml& reader)
         }
     }
     return false;
+}
+
+bool TrickGame::IsReachableTrick(unsigned leader, std::size_t onTable, std::size_t closed,
+                                 const BaseHand* alsoUnplayed) const
+{
+    if (seatCount == 0 || tracker.playedCount != onTable || tableHands.size() != seatCount)
+        return false;
+    const Card* lead = nullptr;
+    const Card* winner = nullptr;
+    unsigned winnerSeat = 0;
+    for (unsigned i = 0; i < seatCount; ++i) {
+        const unsigned seat = (leader + i) % seatCount;
+        const Card* card = i < onTable ? tableHands[seat]->FirstCard() : nullptr;
+        if ((i < onTable) != (card != nullptr) || tracker.thisTrick[i] != card)
+            return false;
+        if (!card)
+            continue;
+        if (!lead) {
+            lead = winner = card;
+            winnerSeat = seat;
+        } else {
+            // Another suit only from a seat without the led one.
+            if (card->suit != lead->suit && seats[seat]->CountSuit(lead->suit) > 0)
+                return false;
+            const bool trumps = card->suit == tracker.trumpSuit;
+            const bool winnerTrumps = winner->suit == tracker.trumpSuit;
+            if ((trumps && (!winnerTrumps || card->rank > winner->rank)) ||
+                (!trumps && !winnerTrumps && card->suit == lead->suit && card->rank > winner->rank)) {
+                winner = card;
+                winnerSeat = seat;
+            }
+        }
+        const std::uint8_t* kept = seats[seat]->MoveAt(0);
+        MoveRecord record{};
+        if (kept)
+            std::memcpy(&record, kept, sizeof(record));
+        if (!kept || record.kind != kMovePlay || record.cardId != card->id)
+            return false;
+    }
+    if (tracker.leadCard != lead || tracker.winnerCard != winner || tracker.winnerSeat != winnerSeat)
+        return false;
+    for (const Card* card : tracker.lastTrick) {
+        if ((card != nullptr) != (closed > 0) || (card && taken->FindCardById(card->id) != card))
+            return false;
+    }
+
+    std::uint32_t unseen[PlayTracker::kSuits][PlayTracker::kRanks] = {};
+    std::uint32_t dealt[PlayTracker::kSuits] = {};
+    auto count = [&unseen](const BaseHand& hand) {
+        for (const HandEntry& entry : hand.Entries())
+            ++unseen[entry.card->suit][entry.card->rank];
+    };
+    for (const auto& seat : seats)
+        count(*seat);
+    if (alsoUnplayed)
+        count(*alsoUnplayed);
+    for (std::size_t i = 0; i < deck->StoredCount(); ++i)
+        ++dealt[deck->StoredCard(i)->suit];
+    for (std::uint32_t suit = 0; suit < PlayTracker::kSuits; ++suit) {
+        for (std::uint32_t rank = 0; rank < PlayTracker::kRanks; ++rank) {
+            if (tracker.unseen[suit][rank] != unseen[suit][rank])
+                return false;
+        }
+        // From the deal's count, one fewer with every round led; no suit
+        // at all is never led.
+        const std::int32_t most = tracker.trumpSuit == kSuitNone
+                                      ? std::numeric_limits<std::int32_t>::max()
+                                      : static_cast<std::int32_t>(dealt[suit] / seatCount) - 1;
+        const std::int32_t rounds = tracker.safeRounds[suit];
+        if (suit == kSuitNone ? rounds != most
+                              : rounds > most || rounds < -static_cast<std::int32_t>(cardsPerDeal))
+            return false;
+    }
+    return true;
 }

@@ -93,6 +93,15 @@ protected:
     // to its end tag); false when a card is not the deck's or the text ends.
     void SaveTaken(LwLibrary::LwXml& writer) const;
     bool LoadTaken(LwLibrary::LwXml& reader);
+    // A restored trick as play can leave it: `onTable` cards, one a seat
+    // from `leader` round, the trick memory holding them in order with the
+    // right lead and winner (highest trump, else highest of the led suit),
+    // suit followed, each card's record kept queued; the last trick taken
+    // (none before the first); the unplayed cards counted by face are the
+    // seats' hands and `alsoUnplayed` (a turned-up card nobody plays); and
+    // each suit's safe rounds no more than the deal gave.
+    bool IsReachableTrick(unsigned leader, std::size_t onTable, std::size_t closed,
+                          const BaseHand* alsoUnplayed) const;
 
     // Per seat, the card it has put into the current trick.
     std::vector<std::unique_ptr<Hand>> tableHands;

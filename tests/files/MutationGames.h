@@ -18,6 +18,8 @@
 #include "war/WarTable.h"
 #include "whist/WhistTable.h"
 #include "zetema/ZetemaTable.h"
+#include "scotch-knaves/TrickGames.h"
+#include <type_traits>
 
 #include <doctest/doctest.h>
 
@@ -296,7 +298,45 @@ inline std::vector<GameEntry> Games()
         },
         60000,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan};
+    GameEntry scotch{
+        "Scotch Whist",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            using TrickGamesTest::TestScotch;
+            auto game = table ? std::make_unique<TestScotch>(*table) : std::make_unique<TestScotch>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TrickGamesTest::TestScotch::PileList(),
+        trickRules(&TrickGamesTest::ScotchRules, static_cast<TrickGamesTest::TestScotch*>(nullptr)),
+        nullptr,
+        // The last deal, its last trick with two cards on the table.
+        2718,
+        [](CardGame& game) {
+            auto& g = static_cast<TrickGamesTest::TestScotch&>(game);
+            return g.GAME == 8 && g.taken->Count() == 32 && g.tracker.playedCount == 2;
+        },
+        3000,
+    };
+    GameEntry knaves{
+        "Knaves",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            using TrickGamesTest::TestKnaves;
+            auto game = table ? std::make_unique<TestKnaves>(*table) : std::make_unique<TestKnaves>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TrickGamesTest::TestKnaves::PileList(),
+        trickRules(&TrickGamesTest::KnavesRules, static_cast<TrickGamesTest::TestKnaves*>(nullptr)),
+        nullptr,
+        // The last deal, its last trick with a card on the table.
+        3141,
+        [](CardGame& game) {
+            auto& g = static_cast<TrickGamesTest::TestKnaves&>(game);
+            return g.GAME == 8 && g.taken->Count() == 48 && g.tracker.playedCount == 1;
+        },
+        3000,
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names
