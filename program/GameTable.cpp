@@ -3,6 +3,7 @@
 #include "games/table/Comet.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
+#include "games/trick/GermanWhist.h"
 #include "games/trick/Whist.h"
 #include "smartcard/SCBlackJack.h"
 #include "smartcard/SCPoker.h"
@@ -16,6 +17,7 @@ std::vector<GameEntry> VantrelGameTable()
 {
     return {
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
+        GameEntry{&GermanWhist::GetName, &GermanWhist::GetIndex, &GermanWhist::Create},
         GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
         GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},
         GameEntry{&War::GetName, &War::GetIndex, &War::Create},
