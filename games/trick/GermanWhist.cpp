@@ -259,6 +259,8 @@ void GermanWhist::StartHand(bool newGame, bool fromNetwork)
     }
     tracker.SetTrump(trumpSuit);
     seats[POSITION]->TurnAllFaceUp();
+    // The deal cleared the hands' display modes.
+    seats[opponent]->force = kForceBacks;
     if (Card* top = CoveringTopCard())
         top->isUp = showTop;
     deck->Relayout();
@@ -463,6 +465,9 @@ bool GermanWhist::IsReachable() const
             return false; // there is no bidding
         // A label shows tricks from its seat's first counted one.
         if (player.ShowsTricks() != (player.tricks > 0))
+            return false;
+        // Nothing shows the other seat's cards.
+        if (player.force != (seat == POSITION ? kForceNone : kForceBacks))
             return false;
         // The user's own cards face up, the other's face down.
         for (const HandEntry& entry : player.Entries()) {
