@@ -365,6 +365,7 @@ bool GermanWhist::LoadXml(LwXml& reader)
                 if (!CardGame::LoadXml(reader))
                     return false;
                 haveGame = true;
+                opponent = (POSITION + 1) % kSeats;
             }
             continue;
         }
@@ -438,8 +439,9 @@ bool GermanWhist::IsReachable() const
     if (taken->Count() % kSeats != 0 || closed > kTricksPerDeal || (dealOver && closed != kTricksPerDeal) ||
         deck->Count() != kStockCards - kSeats * drawn)
         return false;
+    // Not `opponent`: a restore checks the table before it is laid out.
     const Player& user = *seats[POSITION];
-    const Player& other = *seats[opponent];
+    const Player& other = *seats[(POSITION + 1) % kSeats];
     if (user.tricks + other.tricks != counted)
         return false;
 

@@ -572,3 +572,362 @@ TEST_CASE("The duck suit: trumps when many are held but not the best, else a sho
         }
     }
 }
+
+TEST_CASE("Twins from different options files play the host's option in lockstep to the end")
+{
+    struct Case {
+        bool hostShows, guestShows;
+        unsigned seed;
+    };
+    for (const Case& c : {Case{true, false, 808}, Case{false, true, 809}}) {
+        CAPTURE(c.hostShows);
+        Table host(0);
+        Table guest(1);
+        auto plant = [](Table& t, bool on) {
+            const std::wstring text = std::wstring(L"<GERMANWHISTOPTIONS>\r\n") +
+                                      (on ? L"<SHOWTOP>1</SHOWTOP>" : L"<SHOWTOP/>") + L"\r\n</GERMANWHISTOPTIONS>\r\n";
+            REQUIRE(WriteAllBytes(OptionsFile(t), Utf16Bytes(text)));
+            t->LoadOptions();
+            REQUIRE(t->IsShowTop() == on);
+        };
+        plant(host, c.hostShows);
+        plant(guest, c.guestShows);
+        const std::vector<std::uint8_t> guestFile = ReadAllBytes(OptionsFile(guest));
+
+        FakeConnection hostLink;
+        FakeConnection guestLink{0x56544C32};
+        host->SetConnection(&hostLink);
+        guest->SetConnection(&guestLink);
+        host->SetPlayer(1, L"Guest", false);
+        guest->SetPlayer(0, L"Host", false);
+        AutoAnswer answers;
+        answers.SetChoice(NoNewGame());
+        GameDriver a(*host, TestGermanWhist::PileList(), &answers);
+        GameDriver b(*guest, TestGermanWhist::PileList(), &answers);
+        a.SetCheck(Rules());
+        b.SetCheck(Rules());
+        a.SetMirroredSeats({1});
+        b.SetMirroredSeats({0});
+        TwinDriver twin(a, hostLink, b, guestLink);
+        // A seed whose first trick the host leads: the guest deals between
+        // two ticks, and its first state a driver sees is after its own.
+        unsigned seed = c.seed;
+        for (;; ++seed) {
+            Table probe;
+            probe->StartOnlineGame(seed, true);
+            if (probe->TURN == 0)
+                break;
+        }
+        host->StartOnlineGame(seed, true);
+        guest->StartOnlineGame(seed, false);
+        // The guest deals once it holds the host's block.
+        CHECK(guest->IsAwaitingHostOptions());
+        auto done = [](CardGame& h, CardGame& g) { return Finished(h) && Finished(g); };
+        REQUIRE_MESSAGE(twin.RunUntil(done, 2 * kGameTicks), twin.Report());
+        CHECK(guest->handsStarted == 8);
+        CHECK(guest->IsShowTop() == c.hostShows);
+        CHECK(guest->showTopAtDeal == c.hostShows);
+        CHECK(host->played == guest->played);
+        for (unsigned seat = 0; seat < 2; ++seat)
+            CHECK(host->Seat(seat).score == guest->Seat(seat).score);
+        // Each user's cards went to the other side; the guest's file keeps its own choice.
+        auto moves = [](const FakeConnection& link) {
+            return std::count_if(link.Sent().begin(), link.Sent().end(),
+                                 [](const FakeConnection::Frame& f) { return f.header.type == kMsgMove; });
+        };
+        CHECK(moves(hostLink) == 8 * 26);
+        CHECK(moves(guestLink) == 8 * 26);
+        CHECK(ReadAllBytes(OptionsFile(guest)) == guestFile);
+    }
+}
+
+TEST_CASE("A queued card against the follow-suit rule: dropped when made here, out of step when received")
+{
+    // The seat to play follows a lead and holds the led suit and another.
+    auto canRevoke = [](TestGermanWhist& g, unsigned seat) {
+        if (g.STATUS != kStatePlaying || g.TURN != seat || g.tracker.playedCount == 0 || g.DELAY > 0)
+            return false;
+        const std::uint32_t led = g.tracker.leadCard->suit;
+        return g.Seat(seat).CountSuit(led) > 0 && g.Seat(seat).CountSuit(led) < g.Seat(seat).Count();
+    };
+    struct Case {
+        const char* name;
+        bool online;
+        bool received; // from the remote person in seat 1; else the user's own, seat 0
+        bool revoke;
+    };
+    const Case cases[] = {
+        {"offline, the user's revoke", false, false, true},
+        {"online, the user's revoke (sent already)", true, false, true},
+        {"online, a revoke received", true, true, true},
+        {"online, a card received that follows suit", true, true, false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        const unsigned seat = c.received ? 1 : 0;
+        std::unique_ptr<Table> t;
+        FakeConnection link;
+        AutoAnswer answers;
+        answers.SetChoice(NoNewGame());
+        std::unique_ptr<GameDriver> driver;
+        for (unsigned seed = 1; seed < 60; ++seed) {
+            t = std::make_unique<Table>(0);
+            // Online, seat 1 is a person on the other program when the
+            // card comes from there, else a computer player both programs play.
+            if (c.online)
+                (*t)->SetConnection(&link);
+            if (c.received)
+                (*t)->SetPlayer(1, L"Remote", false);
+            driver = std::make_unique<GameDriver>(**t, TestGermanWhist::PileList(), &answers);
+            if (!c.received)
+                driver->SetLocalPolicy(nullptr); // the user's card is the test's
+            (*t)->StartOnlineGame(seed, true);
+            if (driver->RunUntil([&](CardGame&) { return canRevoke(**t, seat) || (c.received && (*t)->TURN == 1); }, 200) &&
+                canRevoke(**t, seat))
+                break;
+            t.reset();
+        }
+        REQUIRE(t);
+        TestGermanWhist& g = **t;
+        Player& player = g.Seat(seat);
+        const std::uint32_t led = g.tracker.leadCard->suit;
+        Card* card = nullptr;
+        for (const HandEntry& entry : player.Entries()) {
+            if ((entry.card->suit == led) != c.revoke)
+                card = entry.card;
+        }
+        REQUIRE(card);
+        if (c.received) {
+            MoveRecord record{};
+            record.cardId = card->id;
+            record.faceUp = 1;
+            record.seat = 1;
+            record.kind = kMovePlay;
+            std::vector<std::uint8_t> bytes(sizeof(record));
+            std::memcpy(bytes.data(), &record, sizeof(record));
+            DispatchFrame(g, kMsgMove, bytes);
+        } else {
+            g.SubmitPlay(0, card, true);
+        }
+        answers.Forget();
+        answers.TopUp();
+        g.Tick();
+        CHECK((player.FindCardById(card->id) == card) == c.revoke);
+        g.Tick();
+        const bool outOfStep = c.received && c.revoke;
+        CHECK((g.STATUS == kStateIdle) == outOfStep);
+        CHECK(answers.Texts().size() == (outOfStep ? 1u : 0u));
+        if (c.revoke && !outOfStep) {
+            CHECK(player.MoveCount() == 0);
+            CHECK(g.TURN == seat); // asked again
+        }
+    }
+}
+
+TEST_CASE("A game saved in either phase ends as the uninterrupted game does")
+{
+    struct Case {
+        const char* name;
+        unsigned seed;
+        unsigned position;
+        bool showTop;
+        int tricks;       // closed in the saved deal
+        unsigned onTable; // cards of the next trick
+    };
+    const Case cases[] = {
+        {"first phase, a card led", 901, 0, false, 4, 1},
+        {"first phase, the top card shown, a trick on view", 1717, 1, true, 9, 2},
+        {"second phase, a card led", 42, 0, true, 17, 1},
+        {"second phase, the next trick to lead", 43, 1, false, 20, 0},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        AutoAnswer answers;
+        answers.SetChoice(NoNewGame());
+        Table saved(c.position, c.showTop);
+        Table straight(c.position, c.showTop);
+        GameDriver savedDriver(*saved, TestGermanWhist::PileList(), &answers);
+        GameDriver straightDriver(*straight, TestGermanWhist::PileList(), &answers);
+        for (GameDriver* driver : {&savedDriver, &straightDriver})
+            driver->SetCheck(Rules());
+        saved->StartOnlineGame(c.seed, true);
+        straight->StartOnlineGame(c.seed, true);
+        auto at = [&c](CardGame& game) {
+            auto& g = static_cast<TestGermanWhist&>(game);
+            return g.GAME == 2 && g.tricksThisHand == c.tricks && g.tracker.playedCount == c.onTable;
+        };
+        REQUIRE_MESSAGE(savedDriver.RunUntil(at, kGameTicks), savedDriver.Report());
+        REQUIRE_MESSAGE(straightDriver.RunUntil(at, kGameTicks), straightDriver.Report());
+        REQUIRE(Details(*saved) == Details(*straight));
+        CHECK((saved->Stock().Count() == 0) == (c.tricks >= 13));
+
+        const std::string before = Details(*saved);
+        REQUIRE(saved->SaveGame());
+        const std::wstring path = saved.folder / L"German WhistSave.xml";
+        CHECK(Exists(path));
+
+        // The next start of the program: a fresh game, its option from a
+        // file that says otherwise, restores it and removes the file.
+        saved.game.reset();
+        saved.game = std::make_unique<TestGermanWhist>(saved.table);
+        TestGermanWhist& resumed = *saved.game;
+        resumed.SetComputerDelay(0);
+        resumed.SetSoundEnabled(false);
+        resumed.SetHallOfFameDirectory(saved.folder.Path().c_str());
+        resumed.SetDataDirectory(saved.folder.Path().c_str());
+        resumed.showTop = !c.showTop;
+        resumed.LayoutTable(0);
+        GameDriver resumedDriver(resumed, TestGermanWhist::PileList(), &answers);
+        resumedDriver.SetCheck(Rules());
+        answers.Forget();
+        resumed.RestoreGame();
+        CHECK(answers.AskedDialogs().empty());
+        CHECK_FALSE(Exists(path));
+        CHECK(Details(resumed) == before);
+        CHECK(resumed.Stock().visible);
+        CHECK(resumed.Seat(c.position).visible);
+        CHECK(resumed.Seat(1 - c.position).force == kForceBacks);
+        // Its deal is checked as any dealt one from here on.
+        resumed.handsStarted = 1;
+        resumed.tricksThisHand = c.tricks;
+        resumed.showTopAtDeal = c.showTop;
+        resumedDriver.CheckNow();
+        CHECK_MESSAGE(resumedDriver.Problems().empty(), resumedDriver.Report());
+
+        // The generator is not saved: the same numbers from here on on both.
+        resumed.SeedRandom(99);
+        straight->SeedRandom(99);
+        const std::size_t playedBefore = straight->played.size();
+        answers.Forget();
+        CHECK_MESSAGE(straightDriver.RunUntil(Finished, kGameTicks), straightDriver.Report());
+        const std::vector<std::wstring> straightTexts = answers.Texts();
+        answers.Forget();
+        auto resumedDone = [](CardGame& g) { return g.GetState() == kStateIdle; };
+        CHECK_MESSAGE(resumedDriver.RunUntil(resumedDone, kGameTicks), resumedDriver.Report());
+        CHECK(answers.Texts() == straightTexts);
+        CHECK(std::vector<std::uint32_t>(straight->played.begin() + static_cast<std::ptrdiff_t>(playedBefore),
+                                         straight->played.end()) == resumed.played);
+        for (unsigned seat = 0; seat < 2; ++seat)
+            CHECK(resumed.Seat(seat).score == straight->Seat(seat).score);
+    }
+}
+
+TEST_CASE("The GERMANWHIST element: the common part, each seat's played card, the suits, the option, the taken cards")
+{
+    Table t(1, true);
+    AutoAnswer answers;
+    GameDriver driver(*t, TestGermanWhist::PileList(), &answers);
+    t->StartOnlineGame(64, true);
+    REQUIRE(driver.RunUntil([&](CardGame&) { return t->tricksClosed == 2 && t->tracker.playedCount == 1; },
+                            kGameTicks));
+    const std::wstring text = SavedText(*t);
+    CHECK(text.rfind(L"<GERMANWHIST>\r\n<CARDGAME>\r\n", 0) == 0);
+    CHECK(text.find(L"</CARDGAME>\r\n<INDEX/>\r\n<CURRENT>\r\n<HAND>") != std::wstring::npos);
+    CHECK(text.find(L"</CURRENT>\r\n<INDEX>1</INDEX>\r\n<CURRENT>\r\n<HAND>") != std::wstring::npos);
+    CHECK(text.find(L"</CURRENT>\r\n<SUIT>") != std::wstring::npos);
+    CHECK(text.find(L"<TRUMPSUIT") != std::wstring::npos);
+    CHECK(text.find(L"<SHOWTOP>1</SHOWTOP>\r\n<TAKEN>\r\n<HAND>") != std::wstring::npos);
+    REQUIRE(text.size() > 26);
+    CHECK(text.substr(text.size() - 26) == L"</TAKEN>\r\n</GERMANWHIST>\r\n");
+
+    // Read back into a fresh game: the same table, card for card.
+    Table fresh(0);
+    LwXml reader;
+    reader.LoadText(text.c_str(), text.size());
+    REQUIRE(fresh->LoadXml(reader));
+    fresh->SetPosition(fresh->POSITION);
+    CHECK(fresh->IsReachable());
+    CHECK(Details(*fresh) == Details(*t));
+    CHECK(fresh->POSITION == 1);
+}
+
+TEST_CASE("A saved game the rules cannot reach fails the restore, is kept aside and leaves a reset table")
+{
+    Table source(0);
+    AutoAnswer answers;
+    GameDriver driver(*source, TestGermanWhist::PileList(), &answers);
+    source->StartOnlineGame(65, true);
+    // The first phase, three tricks closed, a card led.
+    REQUIRE(driver.RunUntil([&](CardGame&) { return source->tricksClosed == 3 && source->tracker.playedCount == 1; },
+                            kGameTicks));
+    const std::wstring good = SavedText(*source);
+    // The second phase, a card led.
+    REQUIRE(driver.RunUntil([&](CardGame&) { return source->tricksClosed == 16 && source->tracker.playedCount == 1; },
+                            kGameTicks));
+    const std::wstring late = SavedText(*source);
+
+    using Change = std::function<void(TestGermanWhist&)>;
+    struct Case {
+        const char* name;
+        bool lateGame;
+        Change change; // null: the file as saved
+        bool restores;
+    };
+    auto otherSeat = [](TestGermanWhist& g) -> Player& { return g.Seat(1 - g.POSITION); };
+    const Case cases[] = {
+        {"the good file", false, nullptr, true},
+        {"the good file of the second phase", true, nullptr, true},
+        {"the top card face up without the option", false, [](TestGermanWhist& g) { g.Stock().PeekTopCard()->isUp = true; },
+         false},
+        {"the option on, the top card face down", false, [](TestGermanWhist& g) { g.showTop = true; }, false},
+        {"the trump card face down", false, [](TestGermanWhist& g) { g.Stock().FirstCard()->isUp = false; }, false},
+        {"a trump suit other than the trump card's", false,
+         [](TestGermanWhist& g) {
+             g.trumpSuit = (g.trumpSuit + 1) % 4;
+             g.tracker.SetTrump(g.trumpSuit);
+         },
+         false},
+        {"a trick counted while the stock lasts", false,
+         [](TestGermanWhist& g) {
+             g.Seat(0).tricks = 1;
+             g.Seat(0).SetShowTricks(true);
+         },
+         false},
+        {"a label showing no tricks counted", true,
+         [](TestGermanWhist& g) {
+             for (unsigned s = 0; s < 2; ++s)
+                 g.Seat(s).SetShowTricks(g.Seat(s).tricks == 0);
+         },
+         false},
+        {"the other seat's hand shown", false, [&](TestGermanWhist& g) { otherSeat(g).force = kForceFaces; }, false},
+        {"a card of the other seat face up", false, [&](TestGermanWhist& g) { otherSeat(g).CardAt(0)->isUp = true; },
+         false},
+        {"a stock card in the user's hand", false,
+         [](TestGermanWhist& g) { g.Seat(g.POSITION).AddCard(g.Stock().DealCard()); }, false},
+        {"a stock card among the taken ones", false, [](TestGermanWhist& g) { g.taken->AddCard(g.Stock().DealCard()); },
+         false},
+        {"a score no deal before gives", false, [](TestGermanWhist& g) { g.Seat(0).score = 5; }, false},
+        {"a counted trick too many", true, [](TestGermanWhist& g) { g.Seat(1).tricks += 1; }, false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        std::wstring text = c.lateGame ? late : good;
+        if (c.change) {
+            Table edit(0);
+            LwXml reader;
+            reader.LoadText(text.c_str(), text.size());
+            REQUIRE(edit->LoadXml(reader));
+            REQUIRE(edit->IsReachable());
+            c.change(*edit);
+            text = SavedText(*edit);
+        }
+        Table t(0);
+        const std::wstring path = t.folder / L"German WhistSave.xml";
+        WriteSaved(path, text);
+        answers.Forget();
+        answers.TopUp();
+        t->RestoreGame();
+        CHECK_FALSE(Exists(path));
+        if (c.restores) {
+            CHECK(answers.AskedDialogs().empty());
+            CHECK(t->IsGameInProgress());
+        } else {
+            REQUIRE(answers.AskedDialogs().size() == 1);
+            CHECK(answers.AskedDialogs()[0].text == L"There was a problem restoring your saved game.");
+            CHECK(answers.AskedDialogs()[0].caption == L"German Whist");
+            CHECK(t->STATUS == kStateIdle);
+            CHECK(Exists(t.folder / L"German WhistSave.bad"));
+            CHECK_FALSE(t->Stock().visible);
+        }
+    }
+}
