@@ -7,6 +7,7 @@
 #include "framework/CardGame.h"
 #include "framework/Player.h"
 #include "games/table/War.h"
+#include "germanwhist/GermanWhistTable.h"
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
 #include "war/WarTable.h"
@@ -116,7 +117,38 @@ inline std::vector<GameEntry> Games()
         },
         2000,
     };
-    return {whist, war};
+    GameEntry germanWhist{
+        "German Whist",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestGermanWhist>(*table) : std::make_unique<TestGermanWhist>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestGermanWhist::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = GermanWhistTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                // A restored deal is checked as any dealt one.
+                auto& g = static_cast<TestGermanWhist&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress()) {
+                    g.handsStarted = 1;
+                    g.tricksThisHand = static_cast<int>(g.taken->Count() / 2);
+                    g.showTopAtDeal = g.IsShowTop();
+                }
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last deal, eleven tricks played, the stock still holding four
+        // cards, a card led.
+        5150,
+        [](CardGame& game) {
+            auto& g = static_cast<TestGermanWhist&>(game);
+            return g.GAME == 8 && g.taken->Count() == 22 && g.tracker.playedCount == 1;
+        },
+        4000,
+    };
+    return {whist, war, germanWhist};
 }
 
 // No to a new game, the default answer to everything else.
