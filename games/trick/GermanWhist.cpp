@@ -236,7 +236,8 @@ void GermanWhist::ShowTable()
         seats[seat]->Show(true);
         tableHands[seat]->Show(true);
     }
-    SetTurn(TURN, false);
+    // The turn text says "lead" to a seat whose card opens the trick.
+    SetTurn(TURN, tracker.playedCount == 0);
 }
 
 Card* GermanWhist::CoveringTopCard() const
