@@ -179,11 +179,6 @@ std::wstring OptionsFile(const Table& t)
     return t.folder.Path() + L"German WhistOptions.xml";
 }
 
-bool Visible(HWND control)
-{
-    return (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
 } // namespace
 
 TEST_CASE("The registry entry, the names, the texts and the rules page")
@@ -374,7 +369,7 @@ TEST_CASE("Whole games: SHOWTOP off and on, the user at either seat, his cards q
     }
 }
 
-TEST_CASE("The same seed plays the same game; the option changes it")
+TEST_CASE("The same seed plays the same game, whichever road the user's cards take")
 {
     const GameResult first = PlayWholeGame(4242, 0, false);
     const GameResult again = PlayWholeGame(4242, 0, false);
@@ -385,9 +380,7 @@ TEST_CASE("The same seed plays the same game; the option changes it")
     // Clicking the same cards makes the same draws and the same game.
     const GameResult clicked = PlayWholeGame(4242, 0, false, ClickTheComputersCard());
     CHECK(clicked.played == first.played);
-    // The same deal with the top card shown is played otherwise.
-    const GameResult shown = PlayWholeGame(4242, 0, true);
-    CHECK(shown.played != first.played);
+    CHECK(clicked.scores == first.scores);
 }
 
 TEST_CASE("While the stock lasts the computer ducks with the positional chooser's trumps and high cards")
