@@ -139,12 +139,13 @@ inline std::vector<GameEntry> Games()
             };
         },
         nullptr,
-        // The last deal, eleven tricks played, the stock still holding four
-        // cards, a card led.
+        // The last deal, seven of its counted tricks played, a card led: few
+        // ticks to the end of each restored game (the stock's faces are
+        // the game's own restore test's).
         5150,
         [](CardGame& game) {
             auto& g = static_cast<TestGermanWhist&>(game);
-            return g.GAME == 8 && g.taken->Count() == 22 && g.tracker.playedCount == 1;
+            return g.GAME == 8 && g.taken->Count() == 40 && g.tracker.playedCount == 1;
         },
         4000,
     };
