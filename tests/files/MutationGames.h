@@ -12,6 +12,7 @@
 #include "comet/CometTable.h"
 #include "durok/DurokTable.h"
 #include "fantan/FantanTable.h"
+#include "germanwhist/GermanWhistTable.h"
 #include "knockout/KnockoutTable.h"
 #include "spades/SpadesTable.h"
 #include "tablanette/TablanetteTable.h"
@@ -336,7 +337,39 @@ inline std::vector<GameEntry> Games()
         },
         3000,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves};
+    GameEntry germanWhist{
+        "German Whist",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestGermanWhist>(*table) : std::make_unique<TestGermanWhist>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestGermanWhist::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = GermanWhistTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                // A restored deal is checked as any dealt one.
+                auto& g = static_cast<TestGermanWhist&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress()) {
+                    g.handsStarted = 1;
+                    g.tricksThisHand = static_cast<int>(g.taken->Count() / 2);
+                    g.showTopAtDeal = g.IsShowTop();
+                }
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last deal, seven of its counted tricks played, a card led: few
+        // ticks to the end of each restored game (the stock's faces are
+        // the game's own restore test's).
+        5150,
+        [](CardGame& game) {
+            auto& g = static_cast<TestGermanWhist&>(game);
+            return g.GAME == 8 && g.taken->Count() == 40 && g.tracker.playedCount == 1;
+        },
+        4000,
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names
