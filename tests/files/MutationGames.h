@@ -14,19 +14,19 @@
 #include "fantan/FantanTable.h"
 #include "germanwhist/GermanWhistTable.h"
 #include "knockout/KnockoutTable.h"
+#include "scotch-knaves/TrickGames.h"
 #include "spades/SpadesTable.h"
 #include "tablanette/TablanetteTable.h"
 #include "war/WarTable.h"
 #include "whist/WhistTable.h"
 #include "zetema/ZetemaTable.h"
-#include "scotch-knaves/TrickGames.h"
-#include <type_traits>
 
 #include <doctest/doctest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace MutationTest {
@@ -298,6 +298,19 @@ inline std::vector<GameEntry> Games()
                    g.Seat(g.GetTurn()).MoveCount() == 0;
         },
         60000,
+    };
+    // Scotch Whist and Knaves: a restored deal is checked as any dealt one.
+    auto trickRules = [](TestSupport::GameDriver::Check (*rules)(), auto* tag) {
+        using G = std::remove_pointer_t<decltype(tag)>;
+        return [rules] {
+            TestSupport::GameDriver::Check check = rules();
+            return [check](CardGame& game, std::vector<std::string>& problems) {
+                auto& g = static_cast<G&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress())
+                    g.handsStarted = 1;
+                check(game, problems);
+            };
+        };
     };
     GameEntry scotch{
         "Scotch Whist",
