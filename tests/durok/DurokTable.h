@@ -94,6 +94,14 @@ public:
         Durok::EndGame();
     }
 
+    // A deal may come at any time: the host starts a new game while this
+    // one is still playing its hand.
+    void StartHand(bool newGame, bool fromNetwork) override
+    {
+        ++dealsStarted;
+        Durok::StartHand(newGame, fromNetwork);
+    }
+
     // Every applied move as the rules have it: a send of the sender's own
     // cards in the shape the rules allow, a cover that beats its sent card.
     void ApplyQueuedPlay(unsigned seat) override
@@ -108,6 +116,9 @@ public:
         std::memcpy(&record, player.FrontMove(), sizeof(record));
         const std::size_t queued = player.MoveCount();
         const std::size_t held = player.Count();
+        // A refused send leaves the piles as they were, and a cover may
+        // already lie on them.
+        const std::size_t sentBefore = sentPiles[0]->Count();
         const bool wasSend = isSend;
         const GameState stateBefore = STATUS;
         std::vector<const Card*> named;
@@ -125,7 +136,7 @@ public:
         Durok::ApplyQueuedPlay(seat);
 
         // A send is followed by the draw-up, which may give back as many.
-        const bool changed = record.isSend ? sentPiles[0]->Count() > 0 : held != player.Count();
+        const bool changed = record.isSend ? sentPiles[0]->Count() > sentBefore : held != player.Count();
         const bool applied = player.MoveCount() < queued && (changed || STATUS != stateBefore);
         if (!applied) {
             ++refused;
@@ -176,6 +187,7 @@ public:
     std::vector<std::string> refusals;
     std::map<std::size_t, int> sendSizes;
     int gamesEnded = 0;
+    int dealsStarted = 0;
     int sends = 0;
     int covers = 0;
     int ends = 0;
@@ -232,6 +244,7 @@ inline TestSupport::GameDriver::Check Rules()
     struct Memory {
         const Card* trump = nullptr;
         bool wasOver = false;
+        int deals = 0;
     };
     auto memory = std::make_shared<Memory>();
     return [memory](CardGame& game, std::vector<std::string>& problems) {
@@ -242,6 +255,12 @@ inline TestSupport::GameDriver::Check Rules()
         const GameState state = g.STATUS;
         const bool playing = state == kStatePlaying || state == kStateTrickComplete;
         const bool over = state == kStateHandOver || state == kStateGameOver;
+        // A new deal since the last tick: its own trump card, its own end.
+        if (memory->deals != g.dealsStarted) {
+            memory->deals = g.dealsStarted;
+            memory->trump = nullptr;
+            memory->wasOver = false;
+        }
         if (!playing && !over) {
             memory->trump = nullptr;
             memory->wasOver = false;
