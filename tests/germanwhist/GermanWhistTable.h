@@ -16,11 +16,13 @@
 #include <doctest/doctest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TestGermanWhist : public GermanWhist {
@@ -246,8 +248,42 @@ inline TestSupport::GameDriver::Check Rules()
         }
         if (!g.lastTrumpCard && g.Stock().Count() > 0)
             g.lastTrumpCard = g.Stock().CardAt(0); // a restored deal
-        // Every state the game passes through is one a restore accepts.
-        if (!g.IsReachable())
+        // Every state the game passes through is one a restore accepts. At
+        // an online table the other program's card for the next trick can
+        // come before this one has closed the trick: it waits in its seat's
+        // queue, which no restore (always offline) holds. Such records are
+        // set aside for the check and put back as they were.
+        std::vector<std::pair<unsigned, std::vector<std::array<std::uint8_t, 64>>>> early;
+        if (g.GetConnection()) {
+            for (unsigned seat = 0; seat < 2; ++seat) {
+                Player& player = g.Seat(seat);
+                const std::size_t kept = g.KeptRecords(seat);
+                if (seat == g.POSITION || player.isComputer || g.IsReachableQueue(seat) ||
+                    player.MoveCount() <= kept)
+                    continue;
+                std::vector<std::array<std::uint8_t, 64>> queue(player.MoveCount());
+                for (std::size_t i = 0; i < queue.size(); ++i)
+                    std::memcpy(queue[i].data(), player.MoveAt(i), 64);
+                for (std::size_t i = kept; i < queue.size(); ++i) {
+                    if (player.MoveAt(i)[offsetof(MoveRecord, seat)] != seat)
+                        problems.push_back("seat " + std::to_string(seat) + " has a record of another seat queued");
+                }
+                while (player.MoveCount() > 0)
+                    player.PopMove();
+                for (std::size_t i = 0; i < kept; ++i)
+                    player.QueueMove(queue[i].data(), 64);
+                early.emplace_back(seat, std::move(queue));
+            }
+        }
+        const bool reachable = g.IsReachable();
+        for (auto& [seat, queue] : early) {
+            Player& player = g.Seat(seat);
+            while (player.MoveCount() > 0)
+                player.PopMove();
+            for (const auto& record : queue)
+                player.QueueMove(record.data(), 64);
+        }
+        if (!reachable)
             problems.push_back("a state the restore would refuse");
 
         Deck& stock = g.Stock();
