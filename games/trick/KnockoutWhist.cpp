@@ -2,6 +2,7 @@
 
 #include "framework/Card.h"
 #include "framework/Deck.h"
+#include "framework/GameTexts.h"
 #include "framework/MoveRecord.h"
 #include "framework/Player.h"
 #include "framework/TextWindow.h"
@@ -186,7 +187,10 @@ void KnockoutWhist::StartHand(bool newGame, bool fromNetwork)
     }
     // TrickGame's hand start, with the cards of knocked-out seats and dogs
     // set aside in the order they were dealt, before any hand is sorted:
-    // every program of a table keeps the same card for a dog.
+    // every program of a table keeps the same card for a dog. A trick cut
+    // short by the deal leaves no record to count in the new hand.
+    DropKeptRecords();
+    passed.fill(false);
     taken->Clear();
     trumpHand->Clear();
     setAside->Clear();
@@ -217,6 +221,12 @@ void KnockoutWhist::StartHand(bool newGame, bool fromNetwork)
         SetTurn(bidder, false);
     }
     ShowTable();
+}
+
+void KnockoutWhist::ResetGame()
+{
+    TrickGame::ResetGame();
+    passed.fill(false);
 }
 
 void KnockoutWhist::SetAsideCards()
@@ -339,14 +349,14 @@ void KnockoutWhist::ComputerPlay(unsigned seat)
     // Computer moves are made on every program of a table alike: none is sent.
     if (out[seat] > 0 || player->Count() == 0) {
         SubmitPlay(seat, nullptr, false);
-        AfterPlay();
+        Pass(seat);
         return;
     }
     tracker.EvaluateHand(*player, tracker.trumpSuit, 0);
     Card* card = ChoosePlay(seat);
     SubmitPlay(seat, card, false);
     if (!card)
-        AfterPlay();
+        Pass(seat);
 }
 
 void KnockoutWhist::LocalPlay(unsigned seat)
@@ -356,7 +366,7 @@ void KnockoutWhist::LocalPlay(unsigned seat)
         return;
     if (out[seat] > 0 || player->Count() == 0) {
         SubmitPlay(seat, nullptr, true);
-        AfterPlay();
+        Pass(seat);
         return;
     }
     // A dog chooses its trick; on the last one it plays by a click.
@@ -365,7 +375,7 @@ void KnockoutWhist::LocalPlay(unsigned seat)
             SubmitPlay(seat, player->FirstCard(), true);
         } else {
             SubmitPlay(seat, nullptr, true);
-            AfterPlay();
+            Pass(seat);
         }
     }
 }
@@ -383,7 +393,7 @@ void KnockoutWhist::ApplyQueuedPlay(unsigned seat)
             return;
         }
         // Kept until the trick ends, as a card's record is.
-        AfterPlay();
+        Pass(seat);
         return;
     }
     CardGame::ApplyQueuedPlay(seat);
@@ -397,15 +407,40 @@ void KnockoutWhist::PlayCard(unsigned seat, Card* card)
     AfterPlay();
 }
 
+void KnockoutWhist::Pass(unsigned seat)
+{
+    if (seat < kSeats)
+        passed[seat] = true;
+    AfterPlay();
+}
+
 void KnockoutWhist::AfterPlay()
 {
-    AfterCardPlayed();
+    // A dog that waits has moved without a card on the table; a queued
+    // record alone is no move (it may be one for the next trick).
+    for (unsigned seat = 0; seat < kSeats; ++seat) {
+        if (IsSeatActive(seat) && tableHands[seat]->Count() == 0 && !passed[seat]) {
+            SetTurn((TURN + 1) % kSeats, true);
+            return;
+        }
+    }
+    SetPane(1, app.GetResString(kTextTrickOver));
+    STATUS = kStateTrickComplete;
+    DELAY = kTrickPauseTicks;
+}
+
+std::size_t KnockoutWhist::KeptRecords(unsigned seat) const
+{
+    if (seat >= kSeats)
+        return 0;
+    return tableHands[seat]->Count() + (passed[seat] ? 1 : 0);
 }
 
 void KnockoutWhist::EndTrick()
 {
     ++trickNumber;
     ClearTable();
+    passed.fill(false);
     const unsigned winner = tracker.winnerSeat % kSeats;
     Player& taker = *seats[winner];
     ++taker.tricks;
@@ -553,6 +588,17 @@ bool KnockoutWhist::LoadXml(LwXml& reader)
             dog2 = newDog2;
             trickNumber = newTrick;
             knockoutTotal = newTotal;
+            // A pass in this trick is the front record of a seat without a
+            // card on the table that is not the one to play.
+            const bool inTrick = STATUS == kStatePlaying || STATUS == kStateTrickComplete;
+            for (unsigned s = 0; s < kSeats; ++s) {
+                const Player& player = *seats[s];
+                MoveRecord record{};
+                if (player.MoveCount() > 0)
+                    std::memcpy(&record, player.FrontMove(), sizeof(record));
+                passed[s] = inTrick && player.MoveCount() > 0 && record.kind == kMovePlay && record.cardId == 0 &&
+                            tableHands[s]->Count() == 0 && !(STATUS == kStatePlaying && s == TURN);
+            }
             return true;
         }
         if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
@@ -635,10 +681,12 @@ bool KnockoutWhist::IsReachableQueue(unsigned seat) const
         if (MoveRecordSeat(player->MoveAt(i)) != seat)
             return false;
     }
-    if (count == 0)
-        return true;
     if (count > 1)
         return false;
+    const bool inTrick = STATUS == kStatePlaying || STATUS == kStateTrickComplete;
+    // A card on the table or a pass keeps its record.
+    if (count == 0)
+        return !inTrick || KeptRecords(seat) == 0;
     MoveRecord record;
     std::memcpy(&record, player->MoveAt(0), sizeof(record));
     switch (STATUS) {
@@ -657,7 +705,7 @@ bool KnockoutWhist::IsReachableQueue(unsigned seat) const
             return record.cardId == onTable->id;
         if (record.cardId == 0) {
             // A pass is made and taken at once: the turn has moved on.
-            return MayPass(seat) && !(STATUS == kStatePlaying && seat == TURN);
+            return passed[seat] && MayPass(seat);
         }
         // A card chosen and not yet applied: the seat to play holds it.
         const Card* card = player->FindCardById(record.cardId);
@@ -797,8 +845,7 @@ bool KnockoutWhist::IsReachable() const
         std::array<bool, kSeats> moved{};
         unsigned movedCount = 0;
         for (unsigned seat = 0; seat < kSeats; ++seat) {
-            const bool pending = STATUS == kStatePlaying && seat == TURN && tableHands[seat]->Count() == 0;
-            moved[seat] = seats[seat]->MoveCount() > 0 && !pending;
+            moved[seat] = tableHands[seat]->Count() > 0 || passed[seat];
             movedCount += moved[seat] ? 1 : 0;
         }
         const unsigned last = STATUS == kStateTrickComplete ? TURN : (TURN + kSeats - 1) % kSeats;

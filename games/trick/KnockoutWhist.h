@@ -38,6 +38,8 @@ public:
     int GetRulesResourceId() const override;
     void SetPosition(unsigned seat) override;
     void StartHand(bool newGame, bool fromNetwork) override;
+    // TrickGame's reset, and no seat has passed.
+    void ResetGame() override;
     void LayoutTable(int toolbarHeight) override;
     // The framework's part, then the cards of knocked-out seats and all but
     // the last card of each dog set aside.
@@ -68,6 +70,9 @@ public:
     // trump card, the trick on the table and the seats' records.
     bool IsReachable() const override;
     bool IsReachableQueue(unsigned seat) const override;
+    // A seat's card on the table, or its pass in this trick, keeps its
+    // record queued until the trick closes.
+    std::size_t KeptRecords(unsigned seat) const override;
 
     // The computer player: the card to play (null: pass), the trump suit.
     Card* ChoosePlay(unsigned seat);
@@ -86,8 +91,11 @@ protected:
     static constexpr unsigned kNoSeat = 4;
 
     // The end of every play or pass: the trick is over once every seat
-    // still in has moved, else the next seat is to play.
+    // still in has a card on the table or has passed, else the next seat
+    // is to play.
     void AfterPlay();
+    // A pass applied: the seat has moved in this trick without a card.
+    void Pass(unsigned seat);
     // The user's trump dialog; clubs when it cannot be shown.
     std::uint32_t AskTrump();
     // A deal ends once the bidder, who holds the most cards, has none.
@@ -113,6 +121,10 @@ protected:
     unsigned rightSeat = 3;
     // The cards knocked-out seats and dogs were dealt and do not play; never shown.
     std::unique_ptr<Hand> setAside;
+    // Per seat: it has passed in this trick. Its pass record stays queued
+    // until the trick closes; a record queued behind it (a remote player
+    // already in the next trick) is no move of this trick.
+    std::array<bool, kSeats> passed{};
     // The twos, by suit: one of them shows the trumps of a later deal.
     std::array<Card*, kSeats> twos{};
 

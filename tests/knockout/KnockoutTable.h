@@ -306,7 +306,11 @@ inline TestSupport::GameDriver::Check Rules()
             if (m.wasOut[seat] && g.out[seat] == 0)
                 problems.push_back(seatText(seat) + " came back in");
             m.wasOut[seat] = g.out[seat] > 0;
-            if (here > 1 || player.MoveCount() > 1)
+            // Offline one record waits at most (the seat's own, applied at
+            // its next tick). Online a remote person may be tricks ahead
+            // while the user, knocked out, skips turns and holds nobody
+            // back: his records wait behind the kept one for their turns.
+            if (here > 1 || g.KeptRecords(seat) > 1 || (!g.GetConnection() && player.MoveCount() > 1))
                 problems.push_back(seatText(seat) + " moved twice");
             if (g.out[seat] > 0) {
                 if (player.Count() + here != 0 || player.tricks != 0)
