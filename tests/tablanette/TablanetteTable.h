@@ -357,6 +357,12 @@ inline TestSupport::AutoAnswer::Choice NoNewGame()
     };
 }
 
+// A card of the pack by its face: a pack holds each once.
+inline std::uint32_t FaceOf(const Card& card)
+{
+    return card.baseRank * 8 + card.baseSuit;
+}
+
 // The rules that hold after every tick. A fresh memory each call.
 inline TestSupport::GameDriver::Check Rules()
 {
@@ -367,6 +373,13 @@ inline TestSupport::GameDriver::Check Rules()
         int lastDeals = 0;
         bool inHand = false;
         bool fromStart = false; // the hand was seen from its deal (not restored in it)
+        int handsStarted = 0;
+        // The combination on the table at the last tick (its faces), and the
+        // play it waits for: the hand, the cards not yet played, the seat to move.
+        std::vector<std::uint32_t> combined;
+        unsigned combinedHand = 0;
+        std::size_t combinedUnplayed = 0;
+        unsigned combinedTurn = 0;
     };
     auto memory = std::make_shared<Memory>();
     return [memory](CardGame& game, std::vector<std::string>& problems) {
@@ -380,7 +393,12 @@ inline TestSupport::GameDriver::Check Rules()
         if (!inHand && state != kStateHandOver && state != kStateGameOver)
             return;
         const std::size_t stock = g.Stock().Count();
-        if (inHand && !m.inHand) {
+        // A deal may come at any time: the other program may start a new game.
+        const bool dealt = g.handsStarted != m.handsStarted;
+        m.handsStarted = g.handsStarted;
+        if (dealt)
+            m.combined.clear();
+        if (inHand && (!m.inHand || dealt)) {
             // A fresh hand: four each, four on the first places, 40 in the stock.
             if (g.GAME == 1)
                 m.last = {0, 0};
@@ -443,9 +461,34 @@ inline TestSupport::GameDriver::Check Rules()
                                   g.overflow->Count() + g.Seat(0).tricks + g.Seat(1).tricks + g.untaken->Count();
         if (total != 52)
             problems.push_back(std::to_string(total) + " cards in all");
-        if (g.combinedPile < 12 &&
-            (!inHand || (state == kStatePlaying && g.Seat(g.TURN).MoveCount() == 0)))
-            problems.push_back("a combined pile left over from a turn");
+        // A combination waits for the play of its turn (a person may take his
+        // time, a remote one's play may still be on its way); that play takes
+        // it, so its cards lie with the mover's taken cards once a card went.
+        const std::size_t unplayed = stock + g.Seat(0).Count() + g.Seat(1).Count() + g.playedCard->Count();
+        if (!m.combined.empty() && g.GAME == m.combinedHand && unplayed != m.combinedUnplayed) {
+            const BaseHand& took = *g.taken[m.combinedTurn];
+            for (std::uint32_t face : m.combined) {
+                const auto& entries = took.Entries();
+                if (std::none_of(entries.begin(), entries.end(),
+                                 [face](const HandEntry& e) { return FaceOf(*e.card) == face; })) {
+                    problems.push_back("a combined pile left over from a turn");
+                    break;
+                }
+            }
+        }
+        m.combined.clear();
+        if (g.combinedPile < 12) {
+            if (!inHand)
+                problems.push_back("a combined pile left over from a hand");
+            else if (g.piles[g.combinedPile]->Count() < 2)
+                problems.push_back("a combined pile of " + std::to_string(g.piles[g.combinedPile]->Count()) +
+                                   " cards");
+            for (const HandEntry& entry : g.piles[g.combinedPile]->Entries())
+                m.combined.push_back(FaceOf(*entry.card));
+            m.combinedHand = g.GAME;
+            m.combinedUnplayed = unplayed;
+            m.combinedTurn = g.TURN;
+        }
         if ((state == kStateTrickComplete) != (g.playedCard->Count() == 1) || g.playedCard->Count() > 1)
             problems.push_back("playedCard holds " + std::to_string(g.playedCard->Count()) + " in state " +
                                std::to_string(state));
