@@ -52,6 +52,10 @@ struct GameEntry {
     std::function<bool(CardGame& game)> saveAt;
     // Ticks enough for any restored game to end.
     int maxTicks;
+    // At a table of two programs, the draws of the other side's choice made
+    // here before its records are applied (null: the harness's own, one
+    // choice a record).
+    TestSupport::GameDriver::LocalPolicy mirror = nullptr;
 };
 
 // What the shell does with a game it has made, before it restores one:
@@ -252,7 +256,14 @@ inline std::vector<GameEntry> Games()
             return g.GAME == 4 && g.Stock().Count() == 0 && g.STATUS == kStateTrickComplete &&
                    g.Seat(0).Count() + g.Seat(1).Count() <= 5;
         },
-        2000,
+        // A whole game from the deal takes about 4400 ticks at a table of
+        // two programs, and the frame test gives twice this.
+        2500,
+        // One choice a turn: its combinations and its play.
+        [](CardGame& game, unsigned seat) {
+            if (static_cast<Tablanette&>(game).GetCombinedPile() == 12)
+                TestSupport::MirrorComputerChoice(game, seat);
+        },
     };
     GameEntry durok{
         "Durok",

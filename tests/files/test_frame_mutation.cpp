@@ -209,6 +209,10 @@ TEST_CASE("Changed frames at a table of two programs: each game keeps to the rul
             b.SetMirroredSeats({0});
             a.SetCheck(WithoutQueueLengths(entry.rules ? entry.rules() : nullptr));
             b.SetCheck(WithoutQueueLengths(entry.rules ? entry.rules() : nullptr));
+            if (entry.mirror) {
+                a.SetRemoteMirror(entry.mirror);
+                b.SetRemoteMirror(entry.mirror);
+            }
             UserClicks hostUser;
             UserClicks guestUser;
             if (entry.user) {
