@@ -129,5 +129,4 @@ protected:
     std::array<Card*, kSeats> twos{};
 
 private:
-    void FitAcrossCard(const RECT& area);
 };

@@ -60,5 +60,4 @@ protected:
     unsigned rightSeat = 3;
 
 private:
-    void FitAcrossCard(const RECT& area);
 };

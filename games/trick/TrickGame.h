@@ -71,6 +71,17 @@ protected:
     // with the framework's tooltips. The game's constructor calls it once
     // its cards are in the deck.
     void CreateTable();
+    // Four seats round the table: the user at the bottom, the seat across at
+    // the top, the other two halfway down the sides; the trick in a cross
+    // between them, the trump card at the top left. Only the user's own
+    // cards answer a click.
+    void LayoutFourSeats();
+    // The card of the seat across as far below the top as the user's stands
+    // above the bottom, unless the window is so low that the two would meet.
+    void FitAcrossCard(const RECT& area);
+    // LayoutTable of a four-seat game on LayoutFourSeats: the seats placed
+    // afresh while a game is shown, then every hand in the table area.
+    void LayoutFourSeatTable(int toolbarHeight);
     // The card leaves the seat's hand for the seat's played-card hand: no
     // longer raised, face up, recorded in the trick memory, the card sound.
     void MoveCardToTable(unsigned seat, Card* card);

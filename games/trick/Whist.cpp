@@ -32,13 +32,8 @@ constexpr std::uint32_t kBook = 6;
 // the middle column, the side labels' texts this far from the edge (a label
 // window reaches 15 pixels past its text), the trump card this far from the
 // left edge.
-constexpr int kTrickGap = 20;
-constexpr int kLabelMargin = 15;
-constexpr int kTrumpMargin = 20;
 // Room for the partner's label above his played card, and between his card
 // and the user's in a low window.
-constexpr int kTopLabelRoom = 25;
-constexpr int kCardGap = 10;
 
 } // namespace
 
@@ -104,64 +99,7 @@ void Whist::SetPosition(unsigned seat)
     seats[acrossSeat]->SetShowTricks(false);
     seats[rightSeat]->SetShowTricks(false);
 
-    // Layout positions: 0 the local hand at the bottom, 1 just above it (the
-    // local played card), 2 halfway down (the side seats), 3 at the top.
-    LayoutSeats(5);
-    const int w = renderer && *renderer ? (*renderer)->GetCardWidth() : 0;
-    auto place = [this](unsigned s, int handPos, std::uint32_t handX, int handXOffset, std::uint32_t labelX,
-                        int labelXOffset) {
-        Player& player = *seats[s];
-        player.SetHorizontalLayout(handX, handXOffset);
-        player.SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[handPos]), seatHandOffset[handPos]);
-        TextWindow& label = player.GetLabel();
-        label.xFlags = labelX;
-        label.xOffset = labelXOffset;
-        label.yFlags = static_cast<std::uint32_t>(seatAlign[handPos]);
-        label.yOffset = seatLabelOffset[handPos];
-    };
-    place(POSITION, 0, kPlaceCentre | kPlaceSpread, 0, kPlaceCentre, 0);
-    place(leftSeat, 2, kPlaceLeft, kLabelMargin, kPlaceLeft, kLabelMargin);
-    place(acrossSeat, 3, kPlaceCentre | kPlaceSpread, 0, kPlaceCentre, 0);
-    place(rightSeat, 2, kPlaceRight, kLabelMargin, kPlaceRight, kLabelMargin);
-
-    // The trick: the local card above the local hand, the partner's as far
-    // below the top, the side seats' cards between them on either side.
-    const std::uint32_t middle = static_cast<std::uint32_t>(seatAlign[2]);
-    tableHands[POSITION]->SetHorizontalLayout(kPlaceCentre, 0);
-    tableHands[POSITION]->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[1]), seatHandOffset[1]);
-    tableHands[acrossSeat]->SetHorizontalLayout(kPlaceCentre, 0);
-    FitAcrossCard(tableHands[acrossSeat]->GetArea());
-    tableHands[leftSeat]->SetHorizontalLayout(kPlaceCentre, -(w + kTrickGap));
-    tableHands[leftSeat]->SetVerticalLayout(middle, seatHandOffset[2]);
-    tableHands[rightSeat]->SetHorizontalLayout(kPlaceCentre, w + kTrickGap);
-    tableHands[rightSeat]->SetVerticalLayout(middle, seatHandOffset[2]);
-
-    trumpHand->SetHorizontalLayout(kPlaceLeft, kTrumpMargin);
-    trumpHand->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[3]), seatHandOffset[3]);
-
-    // Only the user's own cards answer a click.
-    for (unsigned s = 0; s < kSeats; ++s) {
-        Player& player = *seats[s];
-        const bool local = s == POSITION;
-        player.clickCallback = local ? &CardGame::HandClickCallback : nullptr;
-        player.raiseMode = local ? kRaiseOne : kRaiseNone;
-        player.Relayout();
-        tableHands[s]->Relayout();
-    }
-    trumpHand->Relayout();
-}
-
-void Whist::FitAcrossCard(const RECT& area)
-{
-    // The partner's card as far below the top as the user's stands above the
-    // bottom, unless the window is so low that the two would meet.
-    const int h = renderer && *renderer ? (*renderer)->GetCardHeight() : 0;
-    const int height = area.bottom - area.top;
-    const int ownTop = height - seatHandOffset[1] - h;
-    int offset = seatHandOffset[1];
-    if (height > 0 && offset > ownTop - kCardGap - h)
-        offset = std::max(kTopLabelRoom, ownTop - kCardGap - h);
-    tableHands[acrossSeat]->SetVerticalLayout(kPlaceTop, offset);
+    LayoutFourSeats();
 }
 
 void Whist::StartHand(bool newGame, bool fromNetwork)
@@ -187,14 +125,7 @@ void Whist::StartHand(bool newGame, bool fromNetwork)
 
 void Whist::LayoutTable(int toolbarHeight)
 {
-    if (IsGameInProgress())
-        SetPosition(POSITION);
-    RECT area = TableArea(toolbarHeight);
-    FitAcrossCard(area);
-    LayoutHands(area);
-    trumpHand->Layout(area);
-    for (auto& hand : tableHands)
-        hand->Layout(area);
+    LayoutFourSeatTable(toolbarHeight);
 }
 
 bool Whist::LoadXml(LwXml& reader)

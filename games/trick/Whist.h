@@ -62,5 +62,4 @@ protected:
     unsigned rightSeat = 3;
 
 private:
-    void FitAcrossCard(const RECT& area);
 };
