@@ -479,21 +479,14 @@ bool ReadNumber(const std::wstring& text, std::size_t& at, std::uint32_t& value)
 
 bool OhHell::IsReachableRecap() const
 {
-    // The names' line: a tab, then each name padded at least to its column
-    // and ended by a tab.
+    // The names' line: a tab, the names padded to their columns with a tab
+    // after each, so at least four columns long. The names are those of the
+    // game's start, whatever the seats are called now.
     const std::size_t headerEnd = recap.find(L'\n');
-    if (headerEnd == std::wstring::npos || recap.empty() || recap[0] != L'\t')
+    if (headerEnd == std::wstring::npos || recap[0] != L'\t' || recap[headerEnd - 1] != L'\t' ||
+        headerEnd < kRecapColumn * kSeats + 1)
         return false;
-    std::size_t at = 1;
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        const std::size_t tab = recap.find(L'\t', at);
-        if (tab == std::wstring::npos || tab > headerEnd || tab < kRecapColumn * (seat + 1))
-            return false;
-        at = tab + 1;
-    }
-    if (at != headerEnd)
-        return false;
-    at = headerEnd + 1;
+    std::size_t at = headerEnd + 1;
 
     // One line a deal played, in the form the end of a deal writes, its
     // points those of a bid made or missed; together they are the scores.

@@ -721,6 +721,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
         {"a recap without its last line", L"\n3)\t", L"\n"},
         {"a bid of 14", L"<BID>", L"<BID>14</BID><X>"},
         {"a recap with a bid above the deal", L"\n1)\t", L"\n1)\t2 (12)\t\t"},
+        {"a names' line shorter than its four columns", L"<OSS>", L"\tA\tB\tC\tD\t"},
         {"no trumps in the fourth deal", L"<TRUMPSUIT>", L"<TRUMPSUIT>4</TRUMPSUIT><X>"},
     };
     for (const Case& c : cases) {
@@ -729,7 +730,11 @@ TEST_CASE("A restore refuses what the rules cannot reach")
         if (!c.from.empty()) {
             const std::size_t at = text.find(c.from);
             REQUIRE(at != std::wstring::npos);
-            if (c.from == L"\n1)\t") {
+            if (c.from == L"<OSS>") {
+                // The names' line alone replaced.
+                const std::size_t start = at + c.from.size();
+                text.replace(start, text.find(L'\n', start) - start, c.to);
+            } else if (c.from == L"\n1)\t") {
                 // The first deal's first seat: its whole field replaced.
                 const std::size_t fieldEnd = text.find(L"\t\t", at + c.from.size());
                 text.replace(at, fieldEnd + 2 - at, c.to);
