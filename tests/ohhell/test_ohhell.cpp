@@ -718,7 +718,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
         {"the saved text itself", L"", L""},
         {"a deal of five cards in the fourth deal", L"<DEALCOUNT>4</DEALCOUNT>", L"<DEALCOUNT>5</DEALCOUNT>"},
         {"a recap line numbered wrongly", L"\n2)\t", L"\n3)\t"},
-        {"a recap without its last line", L"\n3)\t", L"\n"},
+        {"a recap without its last line", L"\n3)\t", L""},
         {"a bid of 14", L"<BID>", L"<BID>14</BID><X>"},
         {"a recap with a bid above the deal", L"\n1)\t", L"\n1)\t2 (12)\t\t"},
         {"a names' line shorter than its four columns", L"<OSS>", L"\tA\tB\tC\tD\t"},
@@ -739,7 +739,8 @@ TEST_CASE("A restore refuses what the rules cannot reach")
                 const std::size_t fieldEnd = text.find(L"\t\t", at + c.from.size());
                 text.replace(at, fieldEnd + 2 - at, c.to);
             } else if (c.from == L"\n3)\t") {
-                text.replace(at, text.find(L'\n', at + 1) - at, c.to.substr(0, 0));
+                // The whole line, up to the next one.
+                text.replace(at, text.find(L'\n', at + 1) - at, c.to);
             } else if (c.from.back() == L'>' && c.to.find(L"<X>") != std::wstring::npos) {
                 // The element's value replaced: up to its end tag.
                 const std::wstring name = c.from.substr(1, c.from.size() - 2);
