@@ -9,6 +9,7 @@
 #include "games/trick/GermanWhist.h"
 #include "games/trick/Knaves.h"
 #include "games/trick/KnockoutWhist.h"
+#include "games/trick/OhHell.h"
 #include "games/trick/Scotch.h"
 #include "games/trick/Spades.h"
 #include "games/trick/Whist.h"
@@ -29,6 +30,7 @@ std::vector<GameEntry> VantrelGameTable()
         GameEntry{&GermanWhist::GetName, &GermanWhist::GetIndex, &GermanWhist::Create},
         GameEntry{&Knaves::GetName, &Knaves::GetIndex, &Knaves::Create},
         GameEntry{&KnockoutWhist::GetName, &KnockoutWhist::GetIndex, &KnockoutWhist::Create},
+        GameEntry{&OhHell::GetName, &OhHell::GetIndex, &OhHell::Create},
         GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
         GameEntry{&Scotch::GetName, &Scotch::GetIndex, &Scotch::Create},
         GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},

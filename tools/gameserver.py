@@ -139,6 +139,7 @@ GAMES = {g.index: g for g in (
     Game("Fantan", 7, seats=4, record=16, seat_at=9),
     Game("Knaves", 11, seats=3, record=16, seat_at=9),
     Game("KnockoutWhist", 23, seats=4, record=16, seat_at=9),
+    Game("OhHell", 12, seats=4, record=16, seat_at=9),
     Game("SCBlackJack", 21, seats=2, record=16, seat_at=9),
     Game("SCPoker", 22, seats=2, record=16, seat_at=9),
     Game("Scotch", 13, seats=4, record=16, seat_at=9),

@@ -14,6 +14,7 @@
 #include "fantan/FantanTable.h"
 #include "germanwhist/GermanWhistTable.h"
 #include "knockout/KnockoutTable.h"
+#include "ohhell/OhHellTable.h"
 #include "scotch-knaves/TrickGames.h"
 #include "spades/SpadesTable.h"
 #include "tablanette/TablanetteTable.h"
@@ -393,7 +394,35 @@ inline std::vector<GameEntry> Games()
         },
         4000,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist};
+    GameEntry ohHell{
+        "Oh! Hell",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestOhHell>(*table) : std::make_unique<TestOhHell>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestOhHell::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = OhHellTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                // A restored deal is checked as any dealt one.
+                auto& g = static_cast<TestOhHell&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress())
+                    g.handsStarted = 1;
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last deal, eleven tricks played, two cards on the table: the
+        // recap holds twelve deals.
+        1213,
+        [](CardGame& game) {
+            auto& g = static_cast<TestOhHell&>(game);
+            return g.GAME == 13 && g.taken->Count() == 44 && g.tracker.playedCount == 2;
+        },
+        3000,
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names
