@@ -45,7 +45,7 @@ function(vantrel_test_folder folder)
         if(each)
             list(GET each 0 each)
             string(REGEX REPLACE "^// ctest: EACH_GAME (.*)$" "\\1" list_file "${each}")
-            set(list_file ${folder}/${list_file})
+            get_filename_component(list_file ${folder}/${list_file} ABSOLUTE)
             set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
             file(READ ${list_file} list_text)
             string(REGEX MATCHALL "GameEntry [A-Za-z0-9_]+[ \t\r\n]*{[ \t\r\n]*\"[^\"]+\"" entries "${list_text}")
@@ -73,6 +73,37 @@ function(vantrel_test_folder folder)
             string(MAKE_C_IDENTIFIER "${game}" id)
             set_property(TEST ${label}.${stem}.${id} APPEND PROPERTY ENVIRONMENT "VANTREL_TEST_GAME=${game}")
         endforeach()
+        # Such a test beside the game server plays on its game's port only
+        # ("// ctest: SERVER game --games env:VANTREL_TEST_GAME_INDEX"): each
+        # gets the game's index from the server's table and that port's lock.
+        file(STRINGS ${src} server_ask REGEX "^// ctest: SERVER game ")
+        if(games AND server_ask)
+            vantrel_server_games(rows)
+            foreach(game ${games})
+                string(MAKE_C_IDENTIFIER "${game}" id)
+                string(REGEX REPLACE "[^A-Za-z0-9]" "" key "${game}")
+                string(TOLOWER "${key}" key)
+                set(found "")
+                foreach(row ${rows})
+                    string(REPLACE ":" ";" row "${row}")
+                    list(GET row 0 row_name)
+                    list(GET row 1 row_index)
+                    string(TOLOWER "${row_name}" row_key)
+                    # "Scotch" is Scotch Whist's row.
+                    string(FIND "${key}" "${row_key}" at)
+                    if(row_key STREQUAL key OR (at EQUAL 0 AND NOT found))
+                        set(found ${row_index})
+                    endif()
+                endforeach()
+                if(found)
+                    math(EXPR word "56000 + ${found}")
+                    math(EXPR port "((${word} & 255) << 8) | (${word} >> 8)")
+                    set_property(TEST ${label}.${stem}.${id} APPEND PROPERTY ENVIRONMENT
+                                 "VANTREL_TEST_GAME_INDEX=${found}")
+                    set_property(TEST ${label}.${stem}.${id} APPEND PROPERTY RESOURCE_LOCK "port${port}")
+                endif()
+            endforeach()
+        endif()
         # Edits of these lines must reach CTest without a manual reconfigure.
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
         file(STRINGS ${src} asks REGEX "^// ctest: ")
@@ -135,6 +166,18 @@ vantrel_server(loopback-web "^READY (port=[0-9]+ log=.+)$" "--web={}"
 # passed as "--control-port=<n>"; tests of it lock `serialports`.
 vantrel_server(reader "^READY control=([0-9]+)" "--control-port={}"
                ${CMAKE_BINARY_DIR}/tests/readersim --links ${CMAKE_BINARY_DIR}/serial --max-seconds 300)
+
+# The game server's table of games, as "Name:index" items.
+function(vantrel_server_games out)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/tools/gameserver.py lines REGEX "^    Game\\(\"[A-Za-z0-9]+\", [0-9]+,")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/gameserver.py)
+    set(rows "")
+    foreach(line ${lines})
+        string(REGEX REPLACE "^    Game\\(\"([A-Za-z0-9]+)\", ([0-9]+),.*$" "\\1:\\2" row "${line}")
+        list(APPEND rows ${row})
+    endforeach()
+    set(${out} ${rows} PARENT_SCOPE)
+endfunction()
 
 # The test's command: its program, or the program beside the server it asks for.
 function(vantrel_test_command src target out)
