@@ -243,8 +243,8 @@ using Faces = std::vector<Face>;
 
 // A table laid out by hand; the rest of the pack in the stock. The red
 // cards not named lie under the named red tops, up to redCount cards a
-// pile; those left over count as played by that seat (in the recycle pile,
-// scored).
+// pile; those left over count as played (aside in the recycle pile, and
+// scored for the user).
 struct Layout {
     Faces hand[2];
     Faces red[2]; // bottom to top; the top is face up
@@ -278,14 +278,9 @@ inline void Lay(TestSpite& g, const Layout& l)
         card->raised = false;
         return card;
     };
-    std::int32_t redScore[2] = {0, 0};
     for (std::size_t p = 0; p < 8; ++p) {
-        for (const Face& face : l.center[p]) {
-            Card* card = take(face);
-            g.centerPiles[p]->AddCard(card);
-            if (Red(*card))
-                redScore[p % 2] += static_cast<std::int32_t>(card->rank);
-        }
+        for (const Face& face : l.center[p])
+            g.centerPiles[p]->AddCard(take(face));
     }
     for (unsigned seat = 0; seat < 2; ++seat) {
         for (const Face& face : l.hand[seat])
@@ -310,10 +305,8 @@ inline void Lay(TestSpite& g, const Layout& l)
         card->isUp = true;
         unsigned seat = g.redPiles[0]->Count() + tops[0].size() < l.redCount[0] ? 0 : 1;
         if (seat == 1 && g.redPiles[1]->Count() + tops[1].size() >= l.redCount[1]) {
-            // Played by the seat with room to spare.
-            const unsigned by = l.redCount[0] < 26 ? 0 : 1;
+            // Played already: aside with the completed piles.
             g.recyclePile->AddCard(card);
-            redScore[by] += static_cast<std::int32_t>(card->rank);
             continue;
         }
         card->isUp = false;
@@ -329,7 +322,6 @@ inline void Lay(TestSpite& g, const Layout& l)
     }
     // Every red card off the red piles was played from one: the user is
     // given them all.
-    (void)redScore;
     g.Seat(0).score = kRedRanks - RedPileRanks(g, 0) - RedPileRanks(g, 1);
     g.Seat(1).score = 0;
     g.Seat(g.DEALER).ClearDealer();

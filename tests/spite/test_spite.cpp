@@ -157,6 +157,9 @@ TEST_CASE("A deal: 26 red cards each with only the top up, five in each hand, 46
         for (unsigned seed : {5u, 6u, 7u}) {
             CAPTURE(seed);
             Table t(position);
+            // Flags left from a game before are not this one's.
+            t->wantToPlay = true;
+            t->wantBlock = true;
             t->StartOnlineGame(seed, true);
             CHECK(t->STATUS == kStatePlaying);
             CHECK(t->TURN == (t->DEALER + 1) % 2);
@@ -241,14 +244,18 @@ TEST_CASE("The centre piles: an ace starts one, a two follows it, then the next 
         l.hand[0] = {{JOKER, N}, {7, C}, {6, C}};
         l.center[0] = Run(1, 5, S);
         Lay(*t, l);
-        for (std::uint32_t rank : {0u, 7u}) {
-            t->OnCardClicked(Find(t->Seat(0), rank, rank == 0 ? N : C));
-            t->OnCenterPileClicked(0);
-            t->Tick();
-        }
-        CHECK(t->centerPiles[0]->Count() == 7);
-        CHECK(Spite::CanPlayOnCenter(*Find(t->Seat(0), 6, C), 7) == false);
         wchar_t tip[kTooltipBufferChars];
+        t->OnCardClicked(Find(t->Seat(0), 0, N));
+        t->OnCenterPileClicked(0);
+        t->Tick();
+        // The rank the pile has reached, which the joker on top stands for.
+        t->GetCenterPileText(t->centerPiles[0].get(), tip);
+        CHECK(std::wstring(tip) == L"Top card: Six");
+        t->OnCardClicked(Find(t->Seat(0), 7, C));
+        t->OnCenterPileClicked(0);
+        t->Tick();
+        CHECK(t->centerPiles[0]->Count() == 7);
+        CHECK_FALSE(Spite::CanPlayOnCenter(*Find(t->Seat(0), 6, C), 7));
         t->GetCenterPileText(t->centerPiles[0].get(), tip);
         CHECK(std::wstring(tip) == L"Top card: Seven");
         t->GetCenterPileText(t->centerPiles[1].get(), tip);
