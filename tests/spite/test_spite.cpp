@@ -191,6 +191,35 @@ TEST_CASE("A deal: 26 red cards each with only the top up, five in each hand, 46
     CHECK(deals[0] == deals[1]);
 }
 
+TEST_CASE("The table's rows: the narrow ones in a main window of 600 pixels, the normal ones from 601")
+{
+    Table t;
+    t->StartOnlineGame(3, true);
+    auto rows = [&](int height) {
+        SetWindowPos(t.table.main.Get(), nullptr, 0, 0, 800, height, SWP_NOMOVE | SWP_NOZORDER);
+        t->LayoutTable(0);
+        RECT client{};
+        GetClientRect(t.table.main.Get(), &client);
+        const RECT centre = ChildRect(t->centerPiles[0]->GetWindow());
+        const RECT other = ChildRect(t->redPiles[1]->GetWindow());
+        const RECT discard = ChildRect(t->discardPiles[0][0]->GetWindow());
+        // Top rows from the top, the user's rows from the bottom.
+        return std::array<LONG, 3>{centre.top, other.top, client.bottom - discard.bottom};
+    };
+    const auto narrow = rows(600);
+    const auto normal = rows(601);
+    CHECK(normal[0] - narrow[0] == 25);      // card height + 50, narrow + 25
+    CHECK(normal[1] - narrow[1] == 40 - 22); // 40, narrow 22
+    CHECK(normal[2] - narrow[2] == 17); // card height + 50, narrow + 33
+    // The eight centre piles stand in eight equal columns from the left.
+    RECT client{};
+    GetClientRect(t.table.main.Get(), &client);
+    const int column = (client.right - client.left) / 8;
+    for (std::size_t i = 1; i < 8; ++i)
+        CHECK(ChildRect(t->centerPiles[i]->GetWindow()).left - ChildRect(t->centerPiles[i - 1]->GetWindow()).left ==
+              column);
+}
+
 // ---- Rules
 
 TEST_CASE("The centre piles: an ace starts one, a two follows it, then the next rank or a joker")
