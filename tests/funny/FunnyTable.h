@@ -52,6 +52,22 @@ public:
 
     Player& Seat(unsigned seat) { return *seats[seat]; }
 
+    // A restored game is checked as any dealt one: the contracts named
+    // before it (their order is not saved), this deal's last.
+    void AdoptRestored()
+    {
+        if (handsStarted != 0 || !IsGameInProgress())
+            return;
+        handsStarted = 1;
+        contracts.clear();
+        for (std::uint32_t bit = 1; bit <= kFunnyNoKingOfHearts; bit <<= 1) {
+            if (!(BIDSALLOWED & bit) && bit != CURBID)
+                contracts.push_back(bit);
+        }
+        if (CURBID != 0)
+            contracts.push_back(CURBID);
+    }
+
     void StartHand(bool newGame, bool fromNetwork) override
     {
         if (newGame) {
