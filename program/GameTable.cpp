@@ -6,6 +6,7 @@
 #include "games/table/Tablanette.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
+#include "games/trick/FunnyGame.h"
 #include "games/trick/GermanWhist.h"
 #include "games/trick/Knaves.h"
 #include "games/trick/KnockoutWhist.h"
@@ -27,6 +28,7 @@ std::vector<GameEntry> VantrelGameTable()
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
         GameEntry{&Durok::GetName, &Durok::GetIndex, &Durok::Create},
         GameEntry{&Fantan::GetName, &Fantan::GetIndex, &Fantan::Create},
+        GameEntry{&FunnyGame::GetName, &FunnyGame::GetIndex, &FunnyGame::Create},
         GameEntry{&GermanWhist::GetName, &GermanWhist::GetIndex, &GermanWhist::Create},
         GameEntry{&Knaves::GetName, &Knaves::GetIndex, &Knaves::Create},
         GameEntry{&KnockoutWhist::GetName, &KnockoutWhist::GetIndex, &KnockoutWhist::Create},

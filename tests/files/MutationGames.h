@@ -12,15 +12,16 @@
 #include "comet/CometTable.h"
 #include "durok/DurokTable.h"
 #include "fantan/FantanTable.h"
+#include "funny/FunnyTable.h"
 #include "germanwhist/GermanWhistTable.h"
 #include "knockout/KnockoutTable.h"
 #include "ohhell/OhHellTable.h"
-#include "scotch-knaves/TrickGames.h"
 #include "spades/SpadesTable.h"
 #include "tablanette/TablanetteTable.h"
 #include "war/WarTable.h"
 #include "whist/WhistTable.h"
 #include "zetema/ZetemaTable.h"
+#include "scotch-knaves/TrickGames.h"
 
 #include <doctest/doctest.h>
 
@@ -422,7 +423,32 @@ inline std::vector<GameEntry> Games()
         },
         3000,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell};
+    GameEntry funny{
+        "Funny Game",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestFunny>(*table) : std::make_unique<TestFunny>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestFunny::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = FunnyTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                static_cast<TestFunny&>(game).AdoptRestored();
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last deal, two cards of a trick on the table: a deal may end
+        // early, so no trick number is named.
+        2626,
+        [](CardGame& game) {
+            auto& g = static_cast<TestFunny&>(game);
+            return g.GAME == 12 && g.STATUS == kStatePlaying && g.tracker.playedCount == 2 && g.taken->Count() >= 8;
+        },
+        4000,
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names
