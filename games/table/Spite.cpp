@@ -214,11 +214,14 @@ void Spite::SetPosition(unsigned seat)
     localRed.SetHorizontalLayout(kPlaceLeft, kSideInset);
     localRed.SetVerticalLayout(row(kRowHand), seatHandOffset[kRowHand]);
     localRed.raiseMode = kRaiseOne;
+    // Stacked; a raised top card stands a quarter of the card width higher.
+    localRed.spacing = std::max(1, cardWidth / 4);
     localRed.clickCallback = &Spite::RedPileClickCallback;
     Hand& otherRed = *redPiles[opponentSeat];
     otherRed.SetHorizontalLayout(kPlaceLeft, kSideInset);
     otherRed.SetVerticalLayout(row(kRowOpponent), seatHandOffset[kRowOpponent] - kRowLift);
     otherRed.raiseMode = kRaiseNone;
+    otherRed.spacing = 1;
     otherRed.clickCallback = nullptr;
 
     for (auto& pile : discardPiles[POSITION]) {

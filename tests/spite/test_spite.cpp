@@ -211,6 +211,13 @@ TEST_CASE("The table's rows: the narrow ones in a main window of 600 pixels, the
     CHECK(normal[0] - narrow[0] == 25);      // card height + 50, narrow + 25
     CHECK(normal[1] - narrow[1] == 40 - 22); // 40, narrow 22
     CHECK(normal[2] - narrow[2] == 17); // card height + 50, narrow + 33
+    // A raised red top stands a quarter of the card width higher.
+    Lay(*t, Basic());
+    Hand& red = *t->redPiles[0];
+    const int before = red.Entries().back().y;
+    t->OnRedPileClicked();
+    REQUIRE(t->selectedCard == red.TopCard());
+    CHECK(before - red.Entries().back().y == red.CardWidth() / 4);
     // The eight centre piles stand in eight equal columns from the left.
     RECT client{};
     GetClientRect(t.table.main.Get(), &client);
