@@ -295,6 +295,8 @@ void Spite::ShowTable()
 void Spite::ResetGame()
 {
     CardGame::ResetGame();
+    LowerSelection();
+    ClearSelection();
     for (unsigned seat = 0; seat < seatCount; ++seat) {
         redPiles[seat]->Show(false);
         for (auto& pile : discardPiles[seat])
