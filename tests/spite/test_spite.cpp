@@ -513,6 +513,21 @@ TEST_CASE("Clicks act only in the user's turn while a game is played")
     CHECK(answers.Texts() == std::vector<std::wstring>{L"It is Alfred's turn to play"});
     CHECK(t->selectedCard == nullptr);
 
+    // One record at a time: while the user's discard waits for the tick,
+    // his clicks do nothing.
+    l.turn = 0;
+    Lay(*t, l);
+    t->OnCardClicked(Find(t->Seat(0), 9, C));
+    t->OnDiscardPileClicked(0, 0);
+    REQUIRE(t->Seat(0).MoveCount() == 1);
+    t->OnCardClicked(Find(t->Seat(0), 10, C));
+    t->OnRedPileClicked();
+    t->OnDiscardPileClicked(0, 0);
+    CHECK(t->selectedCard == nullptr);
+    CHECK(t->Seat(0).MoveCount() == 1);
+    t->Tick();
+    CHECK(t->TURN == 1);
+
     // After the game's end nothing is selected or sent any more.
     l.turn = 0;
     Lay(*t, l);
