@@ -3,6 +3,7 @@
 #include "games/table/Comet.h"
 #include "games/table/Durok.h"
 #include "games/table/Fantan.h"
+#include "games/table/Spite.h"
 #include "games/table/Tablanette.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
@@ -37,6 +38,7 @@ std::vector<GameEntry> VantrelGameTable()
         GameEntry{&Scotch::GetName, &Scotch::GetIndex, &Scotch::Create},
         GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},
         GameEntry{&Spades::GetName, &Spades::GetIndex, &Spades::Create},
+        GameEntry{&Spite::GetName, &Spite::GetIndex, &Spite::Create},
         GameEntry{&Tablanette::GetName, &Tablanette::GetIndex, &Tablanette::Create},
         GameEntry{&War::GetName, &War::GetIndex, &War::Create},
         GameEntry{&Whist::GetName, &Whist::GetIndex, &Whist::Create},

@@ -17,6 +17,7 @@
 #include "knockout/KnockoutTable.h"
 #include "ohhell/OhHellTable.h"
 #include "spades/SpadesTable.h"
+#include "spite/SpiteTable.h"
 #include "tablanette/TablanetteTable.h"
 #include "war/WarTable.h"
 #include "whist/WhistTable.h"
@@ -448,7 +449,27 @@ inline std::vector<GameEntry> Games()
         },
         4000,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny};
+    GameEntry spite{
+        "Spite and Malice",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestSpite>(*table) : std::make_unique<TestSpite>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestSpite::PileList(),
+        [] { return SpiteTest::Rules(); },
+        nullptr,
+        // Late in the game: a red pile nearly played out, the user to move.
+        1616,
+        [](CardGame& game) {
+            auto& g = static_cast<TestSpite&>(game);
+            return g.STATUS == kStatePlaying && g.TURN == 0 && g.Seat(0).MoveCount() == 0 &&
+                   std::min(g.redPiles[0]->Count(), g.redPiles[1]->Count()) <= 4;
+        },
+        3000,
+    };
+    return {whist,  war,    comet,  zetema,      spades, knockout, tablanette, durok,
+            fantan, scotch, knaves, germanWhist, ohHell, funny,    spite};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names
