@@ -7,6 +7,7 @@
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
 #include "games/trick/GermanWhist.h"
+#include "games/trick/Jass.h"
 #include "games/trick/Knaves.h"
 #include "games/trick/KnockoutWhist.h"
 #include "games/trick/Scotch.h"
@@ -27,6 +28,7 @@ std::vector<GameEntry> VantrelGameTable()
         GameEntry{&Durok::GetName, &Durok::GetIndex, &Durok::Create},
         GameEntry{&Fantan::GetName, &Fantan::GetIndex, &Fantan::Create},
         GameEntry{&GermanWhist::GetName, &GermanWhist::GetIndex, &GermanWhist::Create},
+        GameEntry{&Jass::GetName, &Jass::GetIndex, &Jass::Create},
         GameEntry{&Knaves::GetName, &Knaves::GetIndex, &Knaves::Create},
         GameEntry{&KnockoutWhist::GetName, &KnockoutWhist::GetIndex, &KnockoutWhist::Create},
         GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
