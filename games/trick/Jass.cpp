@@ -433,7 +433,12 @@ void Jass::ApplyQueuedBid(unsigned seat)
     } else if (record.bid <= kJassChooseSpades) {
         SetMaker(seat, record.bid);
     }
-    if (AllSeatsHaveMoved()) {
+    // Every seat's bid of this round applied; a record queued early (a
+    // remote player already a step ahead) is no bid made.
+    bool allBid = true;
+    for (const auto& s : seats)
+        allBid = allBid && !s->GetBidText().empty();
+    if (allBid) {
         tracker.EndTrick();
         DELAY = kTrickPauseTicks;
         STATUS = kStateBidsMade;

@@ -13,6 +13,7 @@
 #include "durok/DurokTable.h"
 #include "fantan/FantanTable.h"
 #include "germanwhist/GermanWhistTable.h"
+#include "klabberjass/JassTable.h"
 #include "knockout/KnockoutTable.h"
 #include "scotch-knaves/TrickGames.h"
 #include "spades/SpadesTable.h"
@@ -393,7 +394,29 @@ inline std::vector<GameEntry> Games()
         },
         4000,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist};
+    GameEntry klabberjass{
+        "Klabberjass",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestJass>(*table) : std::make_unique<TestJass>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestJass::PileList(),
+        [] { return JassTest::Rules(); },
+        nullptr,
+        // The second deal, played: four tricks closed, a card led. The
+        // computer throws most deals in, so the rest of a restored game
+        // takes few ticks; the bidding's states are the game's own restore
+        // test's.
+        5152,
+        [](CardGame& game) {
+            auto& g = static_cast<TestJass&>(game);
+            return g.GAME >= 2 && g.STATUS == kStatePlaying && g.taken->Count() >= 8 && g.tracker.playedCount == 1;
+        },
+        4000,
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist,
+            klabberjass};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names
