@@ -4,7 +4,8 @@
 // game's messages answered, cards played by clicking the hand window (a
 // first click raises, a second plays, a refused card gets its message), Save
 // (the program closes) and the next start resuming the game; and a game
-// saved in its last deal resumed and played to its end by clicks.
+// saved late with a trump led, where the user's lower trump is refused while
+// he holds a higher one, played to its end by clicks.
 // Screenshots: build/screenshots/klabberjass_bid.png, klabberjass_program.png.
 // ctest: RESOURCE_LOCK appdata
 // ctest: RESOURCE_LOCK desktop
@@ -336,47 +337,72 @@ TEST_CASE("Klabberjass in the program: bids in the bid dialog, cards clicked, Sa
     CHECK(code == 0);
 }
 
-TEST_CASE("A game saved in its last deal is resumed in the program and played to its end by clicks")
+TEST_CASE("A game saved late, a trump led: the undertrump refused, then played to its end by clicks")
 {
     JassProgram f;
-    {
-        // Played here into the last deal's play, the user to play.
-        bool saved = false;
-        for (unsigned seed = 1900; seed < 1960 && !saved; ++seed) {
-            JassTest::Table t;
-            t->SetDataDirectory(UserDataFolder().c_str());
-            GameDriver driver(*t, TestJass::PileList());
-            t->StartOnlineGame(seed, true);
-            TestJass& g = *t;
-            if (!driver.RunUntil(
-                    [&](CardGame&) {
-                        return (g.GAME == 12 && g.STATUS == kStatePlaying && g.TURN == 0 && g.DELAY == 0 &&
-                                g.taken->Count() >= 8) ||
-                               g.GAME == 0;
-                    },
-                    20000) ||
-                g.GAME != 12)
-                continue;
-            REQUIRE(g.SaveGame());
-            saved = true;
-        }
-        REQUIRE(saved);
+    // Played here into a late deal where the other led a trump and the user
+    // holds one above it and one below: the lower one is the card to try.
+    int undertrump = -1;
+    int handSize = 0;
+    unsigned deal = 0;
+    for (unsigned seed = 1900; seed < 2100 && undertrump < 0; ++seed) {
+        JassTest::Table t;
+        t->SetDataDirectory(UserDataFolder().c_str());
+        GameDriver driver(*t, TestJass::PileList());
+        t->StartOnlineGame(seed, true);
+        TestJass& g = *t;
+        auto chance = [&g]() {
+            const Card* lead = g.tracker.leadCard;
+            if (g.GAME < 10 || g.STATUS != kStatePlaying || g.TURN != 0 || g.DELAY != 0 || g.tracker.playedCount != 1 ||
+                !lead || lead->suit != g.GetMakeSuit())
+                return -1;
+            int lower = -1;
+            bool higher = false;
+            const auto& entries = g.Seat(0).Entries();
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                const Card* card = entries[i].card;
+                if (card->suit != lead->suit)
+                    continue;
+                if (card->rank > lead->rank)
+                    higher = true;
+                else
+                    lower = static_cast<int>(i);
+            }
+            return higher ? lower : -1;
+        };
+        if (!driver.RunUntil([&](CardGame&) { return chance() >= 0 || g.GAME == 0; }, 20000) || g.GAME == 0)
+            continue;
+        undertrump = chance();
+        handSize = static_cast<int>(g.Seat(0).Count());
+        deal = g.GAME;
+        REQUIRE(g.SaveGame());
     }
+    REQUIRE(undertrump >= 0);
     f.PlantJass();
     f.Launch();
     ProgramRun& program = f.program;
     User user(program);
     REQUIRE(user.WaitForTurn());
     CHECK_FALSE(LwLibrary::FileExists(SavePath().c_str()));
-    CHECK(user.Pane(0) == L"Deal 12 of 12");
-    const int left = user.HandCount();
-    CHECK(left <= 5);
-    REQUIRE_MESSAGE(user.PlayToTheEnd(60000), "played " << user.played << ": " << user.why);
+    CHECK(user.Pane(0) == L"Deal " + std::to_wstring(deal) + L" of 12");
+    REQUIRE(user.HandCount() == handSize);
+    // The lower trump: raised by the first click, refused at the second.
+    const Table table = Table::Look(program.Window());
+    table.ClickCard(undertrump);
+    Sleep(150);
+    table.ClickCard(undertrump);
+    ProgramRun::MessageBoxSeen box;
+    REQUIRE(program.WaitForMessageBox(box, 5000));
+    CHECK(box.text == kNotAllowed);
+    CHECK(box.caption == L"Klabberjass");
+    REQUIRE(user.Dismiss(box, IDOK));
+    CHECK(user.HandCount() == handSize);
+
+    REQUIRE_MESSAGE(user.PlayToTheEnd(90000), "played " << user.played << ": " << user.why);
     const bool won = user.result.rfind(L"Congratulations Card Shark! You won the game", 0) == 0;
     const bool lost = user.result.rfind(L"Too bad, ", 0) == 0;
     CHECK_MESSAGE((won || lost), std::string(user.result.begin(), user.result.end()));
-    CHECK(user.played == left);
-    ProgramRun::MessageBoxSeen box;
+    CHECK(user.played >= handSize);
     REQUIRE(program.WaitForMessageBox(box, 2000));
     REQUIRE(program.Press(box, IDOK));
     REQUIRE(WaitGone(box.window));
