@@ -122,6 +122,12 @@ public:
             deals.push_back(deal);
     }
 
+    void Tick() override
+    {
+        ++ticks;
+        Jass::Tick();
+    }
+
     void EndGame() override
     {
         ++gamesEnded;
@@ -148,6 +154,7 @@ public:
     std::int32_t bellaPoints = 0;
     int handsStarted = 0;
     int gamesEnded = 0;
+    int ticks = 0;
 };
 
 namespace JassTest {

@@ -636,9 +636,10 @@ TEST_CASE("The computer's bids: the take check, Schmeiss answered, the draw")
             std::uint32_t answer;
         };
         // JH 9H = 34: accepted; with the ace 45: denied; JH 9H and a run of
-        // three (+10) = 44: denied.
+        // three (+10) = 44: denied; AH TH KH = 25 and a run of three: 35, denied.
         const Case cases[] = {
             {"JH 9H 7C 8D 7S 9S", kJassAcceptSchmeiss},
+            {"AH TH KH 7C 8C 9C", kJassDenySchmeiss},
             {"JH 9H AH 8D 7S 9S", kJassDenySchmeiss},
             {"JH 9H 7C 8C 9C 7S", kJassDenySchmeiss},
         };
@@ -759,6 +760,7 @@ TEST_CASE("A game saved at the risky points ends as the uninterrupted game does"
          [](TestJass& g) { return g.GAME == 3 && g.taken->Count() == 6 && g.tracker.playedCount == 1; }},
         {"a trick on view", 9, 0, [](TestJass& g) { return g.GAME == 5 && g.STATUS == kStateTrickComplete; }},
         {"the dix awaited", 1, 0, [](TestJass& g) { return g.GetBidRound() == kJassDixRound; }},
+        {"a tick the seed chooses", 2024, 1, [](TestJass& g) { return g.ticks == 150 + 2024 % 700; }},
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
