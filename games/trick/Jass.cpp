@@ -1024,8 +1024,12 @@ bool Jass::IsReachableBidding() const
     case kJassBiddingOver:
         if (!dealtMore)
             return lastBid == kJassAcceptSchmeiss && (firstBid || secondBid);
-        if (lastBid == kJassTake || lastBid == kJassDenySchmeiss)
-            return turned && turned->baseSuit == makeSuit && seats[maker]->bid == lastBid - (lastBid == kJassDenySchmeiss ? 3u : 0u);
+        // The turned suit, taken by the maker or made his by a denied Schmeiss.
+        if (lastBid == kJassTake)
+            return turned && turned->baseSuit == makeSuit && seats[maker]->bid == kJassTake;
+        if (lastBid == kJassDenySchmeiss)
+            return turned && turned->baseSuit == makeSuit && seats[maker]->bid == kJassSchmeiss;
+        // A suit named in the second round.
         return lastBid <= kJassChooseSpades && lastBid == makeSuit && seats[maker]->bid == lastBid;
     default:
         return false;
