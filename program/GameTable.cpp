@@ -9,6 +9,7 @@
 #include "games/table/Zetema.h"
 #include "games/trick/FunnyGame.h"
 #include "games/trick/GermanWhist.h"
+#include "games/trick/Jass.h"
 #include "games/trick/Knaves.h"
 #include "games/trick/KnockoutWhist.h"
 #include "games/trick/OhHell.h"
@@ -31,6 +32,7 @@ std::vector<GameEntry> VantrelGameTable()
         GameEntry{&Fantan::GetName, &Fantan::GetIndex, &Fantan::Create},
         GameEntry{&FunnyGame::GetName, &FunnyGame::GetIndex, &FunnyGame::Create},
         GameEntry{&GermanWhist::GetName, &GermanWhist::GetIndex, &GermanWhist::Create},
+        GameEntry{&Jass::GetName, &Jass::GetIndex, &Jass::Create},
         GameEntry{&Knaves::GetName, &Knaves::GetIndex, &Knaves::Create},
         GameEntry{&KnockoutWhist::GetName, &KnockoutWhist::GetIndex, &KnockoutWhist::Create},
         GameEntry{&OhHell::GetName, &OhHell::GetIndex, &OhHell::Create},

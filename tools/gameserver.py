@@ -135,6 +135,7 @@ GAMES = {g.index: g for g in (
     Game("Comet", 3, seats=4, record=16, seat_at=9),
     Game("FunnyGame", 8, seats=4, record=16, seat_at=9),
     Game("GermanWhist", 9, seats=2, record=16, seat_at=9),
+    Game("Jass", 10, seats=2, record=16, seat_at=9),
     # The smart-card games play no moves at a table: the framework's record.
     Game("Durok", 4, seats=2, record=24, seat_at=23),
     Game("Fantan", 7, seats=4, record=16, seat_at=9),

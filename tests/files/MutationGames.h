@@ -14,6 +14,7 @@
 #include "fantan/FantanTable.h"
 #include "funny/FunnyTable.h"
 #include "germanwhist/GermanWhistTable.h"
+#include "klabberjass/JassTable.h"
 #include "knockout/KnockoutTable.h"
 #include "ohhell/OhHellTable.h"
 #include "spades/SpadesTable.h"
@@ -468,8 +469,28 @@ inline std::vector<GameEntry> Games()
         },
         3000,
     };
-    return {whist,  war,    comet,  zetema,      spades, knockout, tablanette, durok,
-            fantan, scotch, knaves, germanWhist, ohHell, funny,    spite};
+    GameEntry klabberjass{
+        "Klabberjass",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestJass>(*table) : std::make_unique<TestJass>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestJass::PileList(),
+        [] { return JassTest::Rules(); },
+        nullptr,
+        // The second deal, played: four tricks closed, a card led. The
+        // computer throws most deals in, so the rest of a restored game
+        // takes few ticks; the bidding's states are the game's own restore
+        // test's.
+        5152,
+        [](CardGame& game) {
+            auto& g = static_cast<TestJass&>(game);
+            return g.GAME >= 2 && g.STATUS == kStatePlaying && g.taken->Count() >= 8 && g.tracker.playedCount == 1;
+        },
+        4000,
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny, spite, klabberjass};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names
