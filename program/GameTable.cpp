@@ -6,6 +6,7 @@
 #include "games/table/Tablanette.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
+#include "games/trick/Euchre.h"
 #include "games/trick/GermanWhist.h"
 #include "games/trick/Knaves.h"
 #include "games/trick/KnockoutWhist.h"
@@ -25,6 +26,7 @@ std::vector<GameEntry> VantrelGameTable()
     return {
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
         GameEntry{&Durok::GetName, &Durok::GetIndex, &Durok::Create},
+        GameEntry{&Euchre::GetName, &Euchre::GetIndex, &Euchre::Create},
         GameEntry{&Fantan::GetName, &Fantan::GetIndex, &Fantan::Create},
         GameEntry{&GermanWhist::GetName, &GermanWhist::GetIndex, &GermanWhist::Create},
         GameEntry{&Knaves::GetName, &Knaves::GetIndex, &Knaves::Create},
