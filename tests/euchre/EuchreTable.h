@@ -94,7 +94,7 @@ public:
     void EndHand() override
     {
         // A passed-out deal ends from the bidding.
-        if (maker == kNoSeat && handStartScores.size() == 4)
+        if (maker == kNoSeat)
             NoteDeal();
         ++handsEnded;
         Euchre::EndHand();
@@ -121,6 +121,8 @@ public:
 
     void NoteDeal()
     {
+        if (handStartScores.size() != 4)
+            return; // a deal restored from a file: its start is not known here
         Deal d;
         d.maker = maker;
         d.alone = playAlone;
