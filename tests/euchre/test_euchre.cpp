@@ -189,3 +189,466 @@ TEST_CASE("The same seed plays the same game")
     const GameResult other = PlayWholeGame(2025, 0, Opts(true, true));
     CHECK(other.played != a.played);
 }
+
+namespace {
+
+// A deal just dealt with the dealer at `dealer`, the cards as named, the
+// bidding at its first seat, every seat a computer but the user at 0.
+struct Scripted {
+    explicit Scripted(unsigned dealer, const std::array<std::string, 4>& hands, const std::string& turnUp,
+                      const EuchreOptions& options = EuchreOptions{})
+    {
+        t->SetOptions(options);
+        answers.SetChoice(NoNewGame());
+        g().StartOnlineGame(77, true);
+        while (g().DEALER != dealer)
+            g().StartHand(true, false);
+        GiveHands(g(), hands, turnUp);
+        REQUIRE(g().STATUS == kStateBidding);
+        REQUIRE(g().TURN == (dealer + 1) % 4);
+    }
+    TestEuchre& g() { return *t; }
+    // The seat to act makes this bid (or gives up this card), applied at
+    // the next tick; then the pause after a round, if any, runs out.
+    void Bid(std::uint32_t code)
+    {
+        REQUIRE(g().STATUS == kStateBidding);
+        REQUIRE(g().Seat(g().TURN).MoveCount() == 0);
+        g().SubmitBid(g().TURN, code, false);
+        Tick();
+    }
+    void Tick()
+    {
+        answers.TopUp();
+        g().Tick();
+        for (int i = 0; i < 60 && g().STATUS == kStateBidsMade; ++i)
+            g().Tick();
+    }
+    Table t;
+    AutoAnswer answers;
+};
+
+} // namespace
+
+TEST_CASE("The registry entry, the names and the rules page")
+{
+    CHECK(std::wstring(Euchre::GetName()) == L"Euchre");
+    CHECK(Euchre::GetIndex() == 5);
+    TestEuchre g;
+    CHECK(std::wstring(g.GetDisplayName()) == L"Euchre");
+    CHECK(g.GetRulesResourceId() == 10599);
+    CHECK(g.HasPartnerships());
+    CHECK(g.GetCardsPerDeal() == 5);
+    CHECK(g.GetDealsPerGame() == 16);
+    const std::wstring rules = ReadRcDataText(GetModuleHandleW(nullptr), 10599);
+    CHECK(rules.find(L"left bower") != std::wstring::npos);
+    CHECK(rules.find(L"Allow Player to Defend Alone") != std::wstring::npos);
+    // 32 cards, ace down to seven, with ids the same in every run.
+    REQUIRE(g.GetDeck()->StoredCount() == 32);
+    for (std::size_t i = 0; i < 32; ++i) {
+        const Card* card = g.GetDeck()->StoredCard(i);
+        CHECK(card->baseRank == 14 - i / 4);
+        CHECK(card->baseSuit == i % 4);
+    }
+    TestEuchre other;
+    for (std::size_t i = 0; i < 32; ++i)
+        CHECK(other.GetDeck()->StoredCard(i)->id == g.GetDeck()->StoredCard(i)->id);
+}
+
+TEST_CASE("The bid dialog: the list for the seat's place and round, \"Alone\" shown as the option says")
+{
+    struct Case {
+        const char* name;
+        std::uint32_t round;
+        unsigned seat; // the dealer is seat 3
+        bool allowAlone;
+        const wchar_t* pick;
+        bool tick;
+        const wchar_t* list;
+        std::uint32_t code;
+    };
+    const Case cases[] = {
+        {"an opponent of the dealer", kRoundTurnUp, 0, true, L"I order it up", false, L"I pass,I order it up,", 6},
+        {"the dealer's partner, alone", kRoundTurnUp, 1, true, L"I assist", true, L"I pass,I assist,", 0x27},
+        {"the dealer", kRoundTurnUp, 3, true, nullptr, false, L"I pass,I take it up,", 4},
+        {"a pass with Alone ticked stays a pass", kRoundTurnUp, 3, true, nullptr, true, L"I pass,I take it up,", 4},
+        {"the second round names every suit", kRoundName, 0, true, L"Hearts", true,
+         L"I pass,Clubs,Diamonds,Hearts,Spades,", 0x22},
+        {"no Alone box without the option", kRoundName, 2, false, L"Spades", false,
+         L"I pass,Clubs,Diamonds,Hearts,Spades,", 3},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        Table t;
+        TestEuchre& g = *t;
+        g.DEALER = 3;
+        AutoAnswer answers;
+        std::wstring list;
+        bool aloneShown = true;
+        std::wstring caption;
+        answers.SetChoice([&](const std::wstring& cap, const std::wstring&, HWND dialog) {
+            caption = cap;
+            HWND combo = GetDlgItem(dialog, 10506);
+            const int count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                wchar_t item[32] = {};
+                SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+                list += std::wstring(item) + L",";
+            }
+            HWND box = GetDlgItem(dialog, 10508);
+            aloneShown = (GetWindowLongW(box, GWL_STYLE) & WS_VISIBLE) != 0;
+            CHECK(WindowText(box) == L"Alone");
+            if (c.pick)
+                SendMessageW(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(c.pick));
+            if (c.tick && aloneShown)
+                SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+            return IDOK;
+        });
+        answers.TopUp();
+        const std::uint32_t code = g.RunBidDialog(c.round, c.seat, c.allowAlone);
+        CHECK(caption == L"Please select your bid");
+        CHECK(list == c.list);
+        CHECK(aloneShown == c.allowAlone);
+        CHECK(code == c.code);
+    }
+}
+
+TEST_CASE("Bidding: the wordings, the maker, the rounds' ends and the passed-out deal")
+{
+    SUBCASE("first-round makes by the seat's place, alone or not")
+    {
+        struct Case {
+            unsigned passes; // seats passing before the make (the dealer is seat 3)
+            bool alone;
+            const wchar_t* text;
+        };
+        const Case cases[] = {
+            {0, false, L"I order it up"}, {1, true, L"I assist Alone"}, {2, false, L"I order it up"},
+            {3, true, L"I take it up Alone"}, {3, false, L"I take it up"}, {1, false, L"I assist"},
+            {0, true, L"I order it up Alone"},
+        };
+        for (const Case& c : cases) {
+            CAPTURE(c.passes);
+            CAPTURE(c.alone);
+            Scripted s(3, {"AC KC QC JC TC", "AD KD QD JD TD", "AH KH QH JH TH", "AS KS QS JS TS"}, "9H",
+                       Opts(false, true));
+            for (unsigned i = 0; i < c.passes; ++i) {
+                s.Bid(kEuchrePass);
+                CHECK(s.g().Seat(i).GetBidText() == L"I pass");
+            }
+            const unsigned seat = s.g().TURN;
+            // The seat just made: the round ends at once, the next seats never asked.
+            s.g().SubmitBid(seat, s.g().AcceptCode(seat) | (c.alone ? kEuchreAlone : 0), false);
+            s.g().Tick();
+            CHECK(s.g().STATUS == kStateBidsMade);
+            CHECK(s.g().Seat(seat).GetBidText() == c.text);
+            CHECK(s.g().GetMaker() == seat);
+            CHECK(s.g().GetMakeSuit() == kSuitHearts);
+            CHECK(s.g().IsPlayingAlone() == c.alone);
+            CHECK(s.t.table.Pane(2) == L"Maker: " + s.g().Seat(seat).GetName() + (c.alone ? L" Alone" : L""));
+        }
+    }
+    SUBCASE("second-round makes name the suit, the turned-down one included")
+    {
+        Scripted s(0, {"AC KC QC JC TC", "AD KD QD JD TD", "AH KH QH JH TH", "AS KS QS JS TS"}, "9D");
+        for (int i = 0; i < 4; ++i)
+            s.Bid(kEuchrePass);
+        CHECK(s.g().GetRound() == kRoundName);
+        CHECK(s.g().GetTurnUp().Count() == 0);
+        CHECK(s.g().TURN == 1);
+        s.Bid(kSuitDiamonds | kEuchreAlone);
+        CHECK(s.g().GetMaker() == 1);
+        CHECK(s.g().GetMakeSuit() == kSuitDiamonds);
+        CHECK(s.g().Seat(1).GetBidText() == L"Diamonds Alone");
+        // Alone with the defend option: the maker's left is asked first.
+        CHECK(s.g().GetRound() == kRoundDefend);
+        CHECK(s.g().TURN == 2);
+    }
+    SUBCASE("all four pass twice: passed out, the deal counts, nothing queued into the next")
+    {
+        Scripted s(2, {"7C 8C 9C 7D 8D", "9D 7H 8H 9H 7S", "8S 9S TC TD TH", "TS JC JD JH JS"}, "QC");
+        const unsigned deal = s.g().GAME;
+        const int started = s.g().handsStarted;
+        for (int i = 0; i < 4; ++i)
+            s.Bid(kEuchrePass);
+        for (int i = 0; i < 3; ++i)
+            s.Bid(kEuchrePass);
+        REQUIRE(s.g().TURN == 2);
+        s.g().SubmitBid(2, kEuchrePass, false);
+        s.g().Tick();
+        REQUIRE(s.g().STATUS == kStateBidsMade);
+        for (int i = 0; i < 25 && s.g().handsStarted == started; ++i)
+            s.g().Tick();
+        CHECK(s.g().handsStarted == started + 1);
+        CHECK(s.g().GAME == deal + 1);
+        CHECK(s.t.table.Pane(2).empty()); // the new deal's
+        for (unsigned seat = 0; seat < 4; ++seat) {
+            CHECK(s.g().Seat(seat).score == 0);
+            CHECK(s.g().Seat(seat).GetBidText().empty());
+            CHECK(s.g().Seat(seat).MoveCount() == 0);
+        }
+        CHECK(s.g().GetRound() == kRoundTurnUp);
+        CHECK(s.g().GetTurnUp().Count() == 1);
+    }
+}
+
+TEST_CASE("Lone hands: who is asked to defend, who sits out, and tricks of three or two")
+{
+    struct Case {
+        const char* name;
+        EuchreOptions options;
+        std::vector<std::uint32_t> defendAnswers; // round 10, in order
+        unsigned defender;                         // kNoSeat: none
+        std::size_t trickSize;
+    };
+    const Case cases[] = {
+        {"the first opponent defends; the second is not asked", Opts(true, true), {kEuchreDefendAlone}, 1, 2},
+        {"the second opponent defends", Opts(true, true), {kEuchrePass, kEuchreDefendAlone}, 3, 2},
+        {"both pass", Opts(true, true), {kEuchrePass, kEuchrePass}, kNoSeat, 3},
+        {"no defend round without the option", Opts(false, true), {}, kNoSeat, 3},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        // The dealer is seat 1: seat 0 (the user) makes last of the first round... so seat 2 orders up.
+        Scripted s(1, {"7C 8C 9C 7D 8D", "9D 7H 8H 9H 7S", "AS KS QS JS JC", "TS TC TD TH AH"}, "8S", c.options);
+        s.Bid(kEuchreOrderUp | kEuchreAlone);
+        CHECK(s.g().GetMaker() == 2);
+        if (c.options.defendAlone) {
+            CHECK(s.g().GetRound() == kRoundDefend);
+            CHECK(s.g().Seat(2).GetBidText() == L"Spades Alone");
+        }
+        std::vector<unsigned> asked;
+        for (std::uint32_t answer : c.defendAnswers) {
+            REQUIRE(s.g().GetRound() == kRoundDefend);
+            asked.push_back(s.g().TURN);
+            s.Bid(answer);
+        }
+        if (!c.defendAnswers.empty())
+            CHECK(asked == std::vector<unsigned>(asked.size() == 1 ? std::vector<unsigned>{3}
+                                                                   : std::vector<unsigned>{3, 1}));
+        CHECK(s.g().GetDefender() == (c.defender == 1 ? 3u : c.defender == 3 ? 1u : kNoSeat));
+        // The maker's partner (seat 0) never plays; nor a lone defender's partner.
+        CHECK_FALSE(s.g().IsSeatPlaying(0));
+        // Trumps from the turned-up card: the dealer decides on it if he plays.
+        if (s.g().IsSeatPlaying(1)) {
+            REQUIRE(s.g().GetRound() == kRoundDealer);
+            s.Bid(kEuchrePass);
+        }
+        CHECK(s.g().GetRound() == kRoundOver);
+        CHECK(s.g().STATUS == kStatePlaying);
+        GameDriver driver(s.g(), TestEuchre::PileList(), &s.answers);
+        driver.SetCheck(Rules());
+        const int closed = s.g().tricksClosed;
+        REQUIRE_MESSAGE(driver.RunUntil([&](CardGame&) { return s.g().tricksClosed == closed + 5; }, 400),
+                        driver.Report());
+        for (std::size_t i = s.g().trickSizes.size() - 5; i < s.g().trickSizes.size(); ++i)
+            CHECK(s.g().trickSizes[i] == c.trickSize);
+        CHECK(s.g().Seat(0).Count() == 5);
+    }
+}
+
+TEST_CASE("The turned-up card: the computer dealer's exchange, the user's click, a dealer who sits out")
+{
+    SUBCASE("the computer dealer takes it only for a lower card, the first of equals in hand order")
+    {
+        struct Case {
+            const char* name;
+            const char* dealerHand;
+            const char* turnUp;
+            const char* givenUp; // "" declines
+        };
+        const Case cases[] = {
+            {"a plain card goes", "AH KH QH JH 7C", "9H", "7C"},
+            {"the lowest plain card", "AH 9C KC QD 8C", "9H", "8C"},
+            {"a lower trump", "AH KH QH TH 8H", "9H", "8H"},
+            {"a plain ace goes before any trump", "JH AC KH QH TH", "9H", "AC"},
+            {"five trumps above it: declined", "AH KH QH JH TH", "9H", ""},
+        };
+        for (const Case& c : cases) {
+            CAPTURE(std::string(c.name));
+            Scripted s(2, {"7D 8D 9D TD JD", "7S 8S 9S TS JS", c.dealerHand, "QS KS AS QC KD"}, c.turnUp);
+            // The hands as dealt are sorted: the dealer's in the shared order.
+            s.g().Seat(2).Sort(kSharedSortOrder);
+            s.Bid(kEuchrePass);
+            s.Bid(kEuchrePass);
+            s.Bid(kEuchrePass);
+            s.Bid(kEuchreDealerTakes);
+            REQUIRE(s.g().GetRound() == kRoundDealer);
+            REQUIRE(s.g().TURN == 2);
+            CHECK(s.t.table.Pane(1) == L"Betty considers accepting the Turn-Up.");
+            const Card* up = FindCard(s.g(), c.turnUp);
+            s.Bid(kEuchreTakeTurnUp);
+            CHECK(s.g().STATUS == kStatePlaying);
+            CHECK(s.g().GetTurnUp().FirstCard() == up); // still on view
+            if (*c.givenUp) {
+                CHECK(s.g().Seat(2).FindCardById(up->id) == up);
+                CHECK(s.g().GetDeck()->FindCardById(FindCard(s.g(), c.givenUp)->id) != nullptr);
+                CHECK(s.t.table.Pane(2) == L"Betty takes the turn-up");
+            } else {
+                CHECK(s.g().Seat(2).FindCardById(up->id) == nullptr);
+                CHECK(s.t.table.Pane(2) == L"Betty declines the turn-up");
+            }
+            CHECK(s.g().Seat(2).Count() == 5);
+        }
+    }
+    SUBCASE("the user as dealer: asked, then gives up the card he clicks twice")
+    {
+        Scripted s(0, {"7D 8D 9D TD 7C", "7S 8S 9S TS JS", "AH KH QH JH TH", "QS KS AS QC KD"}, "9C");
+        s.Bid(kEuchreOrderUp);
+        REQUIRE(s.g().GetRound() == kRoundDealer);
+        REQUIRE(s.g().TURN == 0);
+        CHECK(s.t.table.Pane(1) == L"Will you accept the turn-up card?");
+        // The tick asks him (Yes), and then he picks a card.
+        s.answers.Forget();
+        s.Tick();
+        s.Tick();
+        CHECK(s.answers.Texts() == std::vector<std::wstring>{L"Will you accept the turn-up card?"});
+        REQUIRE(s.g().GetRound() == kRoundDiscard);
+        CHECK(s.t.table.Pane(1) == L"Exchange a card with the Turn-Up.");
+        s.Tick();
+        CHECK(s.g().Seat(0).MoveCount() == 0); // nothing until he clicks
+        Card* given = FindCard(s.g(), "8D");
+        s.g().OnCardClicked(given);
+        CHECK(given->raised);
+        CHECK(s.g().Seat(0).MoveCount() == 0);
+        s.g().OnCardClicked(given);
+        CHECK(s.g().Seat(0).MoveCount() == 1);
+        s.g().OnCardClicked(FindCard(s.g(), "7D")); // a second card waits for nothing
+        CHECK(s.g().Seat(0).MoveCount() == 1);
+        s.Tick();
+        CHECK(s.g().STATUS == kStatePlaying);
+        CHECK(s.g().Seat(0).FindCardById(given->id) == nullptr);
+        CHECK(s.g().Seat(0).FindCardById(FindCard(s.g(), "9C")->id) != nullptr);
+        CHECK(s.g().GetDeck()->FindCardById(given->id) == given);
+        CHECK_FALSE(given->isUp);
+    }
+    SUBCASE("the dealer sitting out is never asked, with or without a defend round")
+    {
+        for (bool defend : {false, true}) {
+            CAPTURE(defend);
+            Scripted s(3, {"7D 8D 9D TD 7C", "AH KH QH JH JD", "7S 8S 9S TS JS", "QS KS AS QC KD"}, "9H",
+                       Opts(defend, true));
+            s.Bid(kEuchrePass);
+            s.Bid(kEuchreAssist | kEuchreAlone);
+            if (defend) {
+                s.Bid(kEuchrePass);
+                s.Bid(kEuchrePass);
+            }
+            CHECK(s.g().GetRound() == kRoundOver);
+            CHECK(s.g().STATUS == kStatePlaying);
+            CHECK(std::none_of(s.g().bids.begin(), s.g().bids.end(),
+                               [](const TestEuchre::Bid& b) { return b.round == kRoundDealer; }));
+        }
+    }
+}
+
+TEST_CASE("Scoring: makers, marches, lone hands and euchres")
+{
+    struct Case {
+        std::uint32_t makerTricks;
+        bool alone;
+        bool defendedAlone;
+        std::uint32_t points;
+        bool toMakers;
+    };
+    const Case cases[] = {
+        {3, false, false, 1, true}, {4, false, false, 1, true}, {4, true, false, 1, true},
+        {5, false, false, 2, true}, {5, true, false, 4, true},  {5, true, true, 4, true},
+        {2, false, false, 2, false}, {0, true, false, 2, false}, {2, true, true, 4, false},
+        {0, true, true, 4, false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.makerTricks);
+        CAPTURE(c.alone);
+        CAPTURE(c.defendedAlone);
+        bool toMakers = !c.toMakers;
+        CHECK(Euchre::DealPoints(c.makerTricks, c.alone, c.defendedAlone, toMakers) == c.points);
+        CHECK(toMakers == c.toMakers);
+    }
+}
+
+TEST_CASE("The bowers: effective faces, follow suit as a trump, above the trump ace")
+{
+    struct Case {
+        const char* card;
+        std::uint32_t trump;
+        std::uint32_t rank;
+        std::uint32_t suit;
+    };
+    const Case cases[] = {
+        {"JH", kSuitHearts, 14, kSuitHearts},  {"JD", kSuitHearts, 13, kSuitHearts}, {"AH", kSuitHearts, 12, kSuitHearts},
+        {"KH", kSuitHearts, 11, kSuitHearts},  {"QH", kSuitHearts, 10, kSuitHearts}, {"TH", kSuitHearts, 8, kSuitHearts},
+        {"7H", kSuitHearts, 5, kSuitHearts},   {"JC", kSuitSpades, 13, kSuitSpades}, {"JS", kSuitClubs, 13, kSuitClubs},
+        {"JC", kSuitHearts, 11, kSuitClubs},   {"AD", kSuitHearts, 14, kSuitDiamonds},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.card));
+        std::uint32_t rank = 0;
+        std::uint32_t suit = 0;
+        Euchre::TrumpFace(RankOf(c.card[0]), SuitOf(c.card[1]), c.trump, rank, suit);
+        CHECK(rank == c.rank);
+        CHECK(suit == c.suit);
+    }
+    // In play: trumps hearts; the left bower (jack of diamonds) follows a
+    // trump lead though diamonds are held, and beats the trump ace.
+    Scripted s(3, {"AH 7C 8C 9C TC", "JD AD KD 7S 8S", "9S TS QS KS AS", "KH QH 7D 8D 9D"}, "TH", Opts(false, false));
+    s.Bid(kEuchreOrderUp);
+    s.Bid(kEuchrePass); // the dealer declines the ten
+    REQUIRE(s.g().STATUS == kStatePlaying);
+    REQUIRE(s.g().TURN == 0);
+    Card* left = FindCard(s.g(), "JD");
+    CHECK(left->suit == kSuitHearts);
+    CHECK(left->baseSuit == kSuitDiamonds);
+    s.g().SubmitPlay(0, FindCard(s.g(), "AH"), false);
+    s.g().Tick();
+    REQUIRE(s.g().TURN == 1);
+    CHECK(s.g().IsLegalPlay(1, *left));
+    CHECK_FALSE(s.g().IsLegalPlay(1, *FindCard(s.g(), "AD")));
+    CHECK(s.g().tracker.BeatsWinner(left));
+    // The counters: no trump ace left unplayed; the left bower counted as a trump.
+    CHECK(s.g().tracker.unseen[kSuitHearts][12] == 0);
+    CHECK(s.g().tracker.unseen[kSuitHearts][13] == 1);
+    CHECK(s.g().tracker.unseen[kSuitDiamonds][11] == 0);
+    CHECK(s.g().tracker.unseen[kSuitHearts][8] == 1); // the ten on the table, nobody took it
+}
+
+TEST_CASE("The computer's bidding: values, the order of suits, alone, and the dealer's turn-up")
+{
+    struct Case {
+        const char* name;
+        const char* hand; // seat 0's; the dealer is seat 3 unless it says
+        const char* turnUp;
+        std::uint32_t round;
+        bool dealer;
+        std::uint32_t code;
+    };
+    const Case cases[] = {
+        {"trump A K 7, side K Q: T 50, O 99 passes", "AH KH 7H KC QS", "8H", kRoundTurnUp, false, kEuchrePass},
+        {"trump A K Q, side K Q: T 57 orders up", "AH KH QH KC QS", "8H", kRoundTurnUp, false, kEuchreOrderUp},
+        {"four trumps with the turn-up count for the dealer", "KH QH 7C 8C 9D", "AH", kRoundTurnUp, true, kEuchreDealerTakes},
+        {"five trumps and the turn-up: alone", "JH JD AH KH QH", "9H", kRoundTurnUp, true, kEuchreDealerTakes | kEuchreAlone},
+        {"several suits pass: the first of clubs, diamonds, hearts, spades; strong enough alone", "JD JH AD AH 7C", "9C",
+         kRoundName, false, kSuitDiamonds | kEuchreAlone},
+        {"two bowers and a side ace: T 166", "JS JC AD 7H 8H", "9D", kRoundName, false, kSuitClubs},
+        {"nothing worth it", "7C 8D 9H TS 7D", "AS", kRoundName, false, kEuchrePass},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        const unsigned dealer = c.dealer ? 0 : 3;
+        Scripted s(dealer, {c.hand, "", "", ""}, c.round == kRoundTurnUp ? c.turnUp : "");
+        s.g().bidRound = c.round;
+        s.g().TURN = 0;
+        s.g().ComputerBid(0);
+        REQUIRE(s.g().Seat(0).MoveCount() == 1);
+        MoveRecord record;
+        std::memcpy(&record, s.g().Seat(0).FrontMove(), sizeof(record));
+        CHECK(record.bid == c.code);
+    }
+    // No computer goes alone without the option.
+    Scripted s(0, {"JH JD AH KH QH", "", "", ""}, "9H", Opts(true, false));
+    s.g().TURN = 0;
+    s.g().ComputerBid(0);
+    MoveRecord record;
+    std::memcpy(&record, s.g().Seat(0).FrontMove(), sizeof(record));
+    CHECK(record.bid == kEuchreDealerTakes);
+}
