@@ -652,3 +652,482 @@ TEST_CASE("The computer's bidding: values, the order of suits, alone, and the de
     std::memcpy(&record, s.g().Seat(0).FrontMove(), sizeof(record));
     CHECK(record.bid == kEuchreDealerTakes);
 }
+
+namespace {
+
+std::string Details(TestEuchre& g)
+{
+    std::ostringstream out;
+    out << "state " << g.STATUS << " turn " << g.TURN << " dealer " << g.DEALER << " deal " << g.GAME << " delay "
+        << g.DELAY << " position " << g.POSITION << " round " << g.bidRound << " maker " << g.maker << " defender "
+        << g.defender << " suit " << g.makeSuit << " alone " << g.playAlone;
+    for (unsigned seat = 0; seat < 4; ++seat) {
+        Player& p = g.Seat(seat);
+        out << " | " << seat << " [" << SortedIds(p) << "] table [" << SortedIds(*g.tableHands[seat]) << "] score "
+            << p.score << " tricks " << p.tricks << " bid " << p.bid << " text " << p.GetBidText().size()
+            << " moves " << p.MoveCount() << " shows " << p.ShowsTricks();
+    }
+    out << " | taken [" << SortedIds(*g.taken) << "] turn-up [" << SortedIds(*g.trumpHand) << "] deck ["
+        << SortedIds(*g.GetDeck()) << "] trick " << g.tracker.playedCount << " trump " << g.tracker.trumpSuit;
+    return out.str();
+}
+
+void Resume(Table& t)
+{
+    t.game.reset();
+    t.game = std::make_unique<TestEuchre>(t.table);
+    TestEuchre& g = *t.game;
+    g.SetComputerDelay(0);
+    g.SetSoundEnabled(false);
+    g.SetHallOfFameDirectory(t.folder.Path().c_str());
+    g.SetDataDirectory(t.folder.Path().c_str());
+    g.LayoutTable(0);
+    g.LoadOptions();
+}
+
+void PlantOptions(Table& t, const EuchreOptions& o)
+{
+    LwXml writer;
+    writer.BeginElement(L"EUCHREOPTIONS");
+    writer.WriteBool(L"DEFENDALONE", o.defendAlone);
+    writer.WriteBool(L"MAKEALONE", o.makeAlone);
+    writer.EndElement();
+    REQUIRE(writer.SaveFile((t.folder / L"EuchreOptions.xml").c_str()));
+    t->LoadOptions();
+    REQUIRE(t->GetOptions() == o);
+}
+
+} // namespace
+
+TEST_CASE("The options: the page, the file, the defaults and the block")
+{
+    SUBCASE("the page shows the options and writes the file only when they change")
+    {
+        Table t;
+        t->LoadOptions();
+        CHECK(t->GetOptions() == EuchreOptions{});
+        REQUIRE(t->CreateOptionsPage(t.table.main.Get()));
+        const TwoCheckBoxOptionPage& page = t->GetOptionsPage();
+        CHECK(WindowText(page.Box(0).GetHwnd()) == L"Allow Player to Defend Alone");
+        CHECK(WindowText(page.Box(1).GetHwnd()) == L"Allow Player to Make Alone");
+        CHECK(page.IsChecked(0));
+        CHECK(page.IsChecked(1));
+        RECT a{};
+        RECT b{};
+        GetWindowRect(page.Box(0).GetHwnd(), &a);
+        GetWindowRect(page.Box(1).GetHwnd(), &b);
+        CHECK(b.top - a.top == 25);
+        CHECK(a.left == b.left);
+        t->ShowOptionsPage(true, false);
+        CHECK_FALSE(IsWindowEnabled(page.Box(0).GetHwnd()));
+        t->ShowOptionsPage(true, true);
+        CHECK(IsWindowEnabled(page.Box(1).GetHwnd()));
+        t->CommitOptionsPage();
+        CHECK(GetFileAttributesW((t.folder / L"EuchreOptions.xml").c_str()) == INVALID_FILE_ATTRIBUTES);
+        SendMessageW(page.Box(0).GetHwnd(), BM_SETCHECK, BST_UNCHECKED, 0);
+        t->CommitOptionsPage();
+        CHECK(t->GetOptions() == Opts(false, true));
+        // The file read back by a new game.
+        Table again;
+        CopyFileW((t.folder / L"EuchreOptions.xml").c_str(), (again.folder / L"EuchreOptions.xml").c_str(), FALSE);
+        again->LoadOptions();
+        CHECK(again->GetOptions() == Opts(false, true));
+    }
+    SUBCASE("a file without its element keeps the defaults")
+    {
+        Table t;
+        LwXml writer;
+        writer.BeginElement(L"SPADESOPTIONS");
+        writer.WriteBool(L"MAKEALONE", false);
+        writer.EndElement();
+        REQUIRE(writer.SaveFile((t.folder / L"EuchreOptions.xml").c_str()));
+        t->LoadOptions();
+        CHECK(t->GetOptions() == EuchreOptions{});
+    }
+    SUBCASE("the block: two bytes, each 0 or 1")
+    {
+        struct Case {
+            std::vector<std::uint8_t> block;
+            CardGame::BlockUse use;
+        };
+        const Case cases[] = {
+            {{1, 1}, CardGame::BlockUse::Unchanged}, {{0, 1}, CardGame::BlockUse::Changed},
+            {{1, 0}, CardGame::BlockUse::Changed},   {{2, 1}, CardGame::BlockUse::Refused},
+            {{1, 7}, CardGame::BlockUse::Refused},   {{1}, CardGame::BlockUse::Refused},
+            {{1, 1, 0}, CardGame::BlockUse::Refused}, {{}, CardGame::BlockUse::Refused},
+        };
+        for (const Case& c : cases) {
+            CAPTURE(c.block.size());
+            TestEuchre g;
+            CHECK(g.GetOptionsBlock() == std::vector<std::uint8_t>{1, 1});
+            CHECK(g.UseOptionsBlock(c.block.data(), c.block.size()) == c.use);
+            if (c.use == CardGame::BlockUse::Refused)
+                CHECK(g.GetOptions() == EuchreOptions{});
+            else
+                CHECK(g.GetOptionsBlock() == c.block);
+        }
+    }
+}
+
+TEST_CASE("A game saved at a tick the seed chooses, or in rounds 10 to 12, ends as the straight one")
+{
+    struct Case {
+        const char* name;
+        unsigned seed;
+        std::uint32_t round; // 0: a tick chosen by the seed
+        unsigned position;
+    };
+    const Case cases[] = {
+        {"a tick chosen by the seed", 601, 0, 0},
+        {"a tick chosen by the seed, the user across", 602, 0, 2},
+        {"the defend round", 603, kRoundDefend, 0},
+        {"the dealer's question", 604, kRoundDealer, 0},
+        {"the user's exchange", 605, kRoundDiscard, 0},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        AutoAnswer answers;
+        answers.SetChoice(NoNewGame());
+        // Lone hands are rare: the first game from the seed on that comes to the round.
+        for (unsigned seed = c.seed;; seed += 100) {
+            CAPTURE(seed);
+            REQUIRE(seed < c.seed + 2000);
+            Table saved(c.position);
+            Table straight(c.position);
+            GameDriver savedDriver(*saved, TestEuchre::PileList(), &answers);
+            GameDriver straightDriver(*straight, TestEuchre::PileList(), &answers);
+            for (GameDriver* d : {&savedDriver, &straightDriver}) {
+                d->SetCheck(Rules());
+                d->SetLocalPolicy(ClickTheDiscard());
+            }
+            saved->StartOnlineGame(seed, true);
+            straight->StartOnlineGame(seed, true);
+            const int saveTick = 300 + static_cast<int>(seed * 7919u % 1500u);
+            auto stop = [&](TestEuchre& g, int tick) {
+                if (c.round == 0)
+                    return tick >= saveTick;
+                // Past the first deal (the harness takes a first deal's scores
+                // for a new game's), the round's question still open.
+                return g.GAME >= 2 && g.STATUS == kStateBidding && g.bidRound == c.round &&
+                       (c.round != kRoundDiscard || g.Seat(g.TURN).MoveCount() == 0);
+            };
+            bool reached = true;
+            for (int tick = 0; !stop(*saved, tick); ++tick) {
+                REQUIRE(tick < kGameTicks);
+                REQUIRE_MESSAGE(savedDriver.Step(), savedDriver.Report());
+                REQUIRE_MESSAGE(straightDriver.Step(), straightDriver.Report());
+                if (!saved->IsGameInProgress()) {
+                    reached = false;
+                    break;
+                }
+            }
+            if (!reached)
+                continue;
+            REQUIRE(Details(*saved) == Details(*straight));
+            const std::string before = Details(*saved);
+            REQUIRE(saved->SaveGame());
+            Resume(saved);
+            TestEuchre& resumed = *saved.game;
+            GameDriver resumedDriver(resumed, TestEuchre::PileList(), &answers);
+            resumedDriver.SetCheck(Rules());
+            resumedDriver.SetLocalPolicy(ClickTheDiscard());
+            answers.Forget();
+            resumed.RestoreGame();
+            CHECK(answers.AskedDialogs().empty());
+            REQUIRE(resumed.IsGameInProgress());
+            CHECK(Details(resumed) == before);
+            resumed.handsStarted = 1;
+            resumedDriver.CheckNow();
+            CHECK_MESSAGE(resumedDriver.Problems().empty(), resumedDriver.Report());
+
+            resumed.SeedRandom(99);
+            straight->SeedRandom(99);
+            const std::size_t playedBefore = straight->played.size();
+            CHECK_MESSAGE(straightDriver.RunUntil(Finished, kGameTicks), straightDriver.Report());
+            auto resumedDone = [](CardGame& g) { return g.GetState() == kStateIdle; };
+            CHECK_MESSAGE(resumedDriver.RunUntil(resumedDone, kGameTicks), resumedDriver.Report());
+            CHECK(std::vector<std::uint32_t>(straight->played.begin() + static_cast<std::ptrdiff_t>(playedBefore),
+                                             straight->played.end()) == resumed.played);
+            for (unsigned seat = 0; seat < 4; ++seat)
+                CHECK(resumed.Seat(seat).score == straight->Seat(seat).score);
+            break;
+        }
+    }
+}
+
+TEST_CASE("A restore refuses what the rules cannot reach")
+{
+    AutoAnswer answers;
+    answers.SetChoice(NoNewGame());
+    Table t;
+    GameDriver driver(*t, TestEuchre::PileList(), &answers);
+    driver.SetLocalPolicy(ClickTheDiscard());
+    t->StartOnlineGame(701, true);
+    // In play with a card led, past the first deal.
+    REQUIRE(driver.RunUntil([&](CardGame&) { return t->GAME >= 3 && t->tracker.playedCount == 1 && !t->playAlone; },
+                            kGameTicks));
+    LwXml writer;
+    t->SaveXml(writer);
+    const std::wstring good = writer.GetOutputText();
+    struct Case {
+        const char* name;
+        std::wstring from;
+        std::wstring to;
+    };
+    const std::wstring partner = std::to_wstring((t->maker + 2) % 4);
+    // Each change replaces the first line that starts with `from`.
+    const Case cases[] = {
+        {"the saved text itself", L"", L""},
+        {"a bidding round the game has not", L"<BIDROUND", L"<BIDROUND>7</BIDROUND>"},
+        {"a fifth seat as maker", L"<MAKER", L"<MAKER>5</MAKER>"},
+        {"no maker in play", L"<MAKER", L"<MAKER>4</MAKER>"},
+        {"the maker's partner defending", L"<DEFENDER", L"<DEFENDER>" + partner + L"</DEFENDER>"},
+        {"still bidding with a card on the table", L"<BIDROUND", L"<BIDROUND>9</BIDROUND>"},
+        {"playing alone unannounced", L"<PLAYALONE", L"<PLAYALONE>1</PLAYALONE>"},
+        {"another trump suit", L"<MAKESUIT", L"<MAKESUIT>" + std::to_wstring((t->makeSuit + 1) % 4) + L"</MAKESUIT>"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        std::wstring text = good;
+        if (!c.from.empty()) {
+            const std::size_t at = text.find(L"\n" + c.from);
+            REQUIRE(at != std::wstring::npos);
+            text.replace(at + 1, text.find(L"\r\n", at + 1) - at - 1, c.to);
+        }
+        TestEuchre g;
+        LwXml reader;
+        reader.LoadText(text.c_str(), text.size());
+        const bool ok = g.LoadXml(reader) && g.IsReachable();
+        CHECK(ok == c.from.empty());
+    }
+
+    // A refused saved game leaves the user's own options in force.
+    {
+        std::wstring text = good;
+        const std::size_t at = text.find(L"\n<BIDROUND");
+        REQUIRE(at != std::wstring::npos);
+        text.replace(at + 1, text.find(L"\r\n", at + 1) - at - 1, L"<BIDROUND>99</BIDROUND>");
+        const std::size_t option = text.find(L"\n<MAKEALONE");
+        REQUIRE(option != std::wstring::npos);
+        text.replace(option + 1, text.find(L"\r\n", option + 1) - option - 1, L"<MAKEALONE></MAKEALONE>");
+        Table other;
+        std::vector<std::uint8_t> cipher;
+        REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
+        REQUIRE(WriteAllBytes(other.folder / L"EuchreSave.xml", cipher));
+        std::vector<std::wstring> told;
+        other->SetMessageHandler([&](const std::wstring& message, bool) {
+            told.push_back(message);
+            return false;
+        });
+        other->RestoreGame();
+        CHECK(told == std::vector<std::wstring>{L"There was a problem restoring your saved game."});
+        CHECK_FALSE(other->IsGameInProgress());
+        CHECK(other->GetOptions() == EuchreOptions{});
+    }
+}
+
+TEST_CASE("Records queued here or received: allowed ones applied, refused ones dropped here and out of step when received")
+{
+    struct Case {
+        const char* name;
+        bool online;
+        bool received; // from the remote person in seat 1; else the user's own, seat 0
+        std::uint32_t round;
+        std::uint32_t kind;
+        std::uint32_t bid;
+        bool makeAlone;
+        bool allowed;
+    };
+    // The dealer is seat 3: seat 0 and seat 2 are its opponents, seat 1 its partner.
+    const Case cases[] = {
+        {"offline, the user's no-bid 14", false, false, kRoundTurnUp, kMoveBid, kEuchreNoBid, true, false},
+        {"offline, the user's wording of another place", false, false, kRoundTurnUp, kMoveBid, kEuchreAssist, true, false},
+        {"offline, the user's order up", false, false, kRoundTurnUp, kMoveBid, kEuchreOrderUp, true, true},
+        {"offline, alone without the option", false, false, kRoundTurnUp, kMoveBid, kEuchreOrderUp | kEuchreAlone, false,
+         false},
+        {"offline, a suit in the first round", false, false, kRoundTurnUp, kMoveBid, kSuitHearts, true, false},
+        {"offline, a card in the bidding", false, false, kRoundTurnUp, kMovePlay, 0, true, false},
+        {"online, a 14 received", true, true, kRoundTurnUp, kMoveBid, kEuchreNoBid, true, false},
+        {"online, the partner's assist received", true, true, kRoundTurnUp, kMoveBid, kEuchreAssist, true, true},
+        {"online, an order up from the partner received", true, true, kRoundTurnUp, kMoveBid, kEuchreOrderUp, true, false},
+        {"online, a pass received", true, true, kRoundTurnUp, kMoveBid, kEuchrePass, true, true},
+        {"online, a pass with the alone bit received", true, true, kRoundTurnUp, kMoveBid, kEuchrePass | kEuchreAlone,
+         true, false},
+        {"online, a suit alone received in round 9", true, true, kRoundName, kMoveBid, kSuitSpades | kEuchreAlone, true,
+         true},
+        {"online, a suit beyond spades received", true, true, kRoundName, kMoveBid, 5, true, false},
+        {"online, the take-up code in round 9 received", true, true, kRoundName, kMoveBid, kEuchreTakeTurnUp, true, false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        const unsigned seat = c.received ? 1 : 0;
+        Scripted s(3, {"7C 8C 9C 7D 8D", "9D 7H 8H 9H 7S", "8S 9S TC TD TH", "TS JC JD JH JS"}, "QC",
+                   Opts(true, c.makeAlone));
+        TestEuchre& g = s.g();
+        FakeConnection link;
+        if (c.online) {
+            g.SetConnection(&link);
+            g.SetPlayer(1, L"Remote", false);
+        }
+        if (c.round == kRoundName) {
+            for (int i = 0; i < 4; ++i)
+                s.Bid(kEuchrePass);
+        }
+        while (g.TURN != seat)
+            s.Bid(kEuchrePass);
+        if (c.received) {
+            MoveRecord record{};
+            record.bid = c.bid;
+            record.seat = 1;
+            record.kind = static_cast<std::uint8_t>(c.kind);
+            std::vector<std::uint8_t> bytes(sizeof(record));
+            std::memcpy(bytes.data(), &record, sizeof(record));
+            DispatchFrame(g, kMsgMove, bytes);
+        } else if (c.kind == kMovePlay) {
+            g.SubmitPlay(0, g.Seat(0).FirstCard(), false);
+        } else {
+            g.SubmitBid(0, c.bid, false);
+        }
+        s.answers.Forget();
+        s.answers.TopUp();
+        g.Tick();
+        if (c.allowed) {
+            CHECK(g.Seat(seat).MoveCount() == 0);
+            CHECK_FALSE(g.Seat(seat).GetBidText().empty());
+            continue;
+        }
+        CHECK(g.Seat(seat).MoveCount() == 0);
+        CHECK(g.TURN == seat); // asked again, or waited for again
+        CHECK(g.Seat(seat).GetBidText().empty());
+        if (c.received) {
+            g.Tick();
+            CHECK(g.STATUS == kStateIdle);
+            CHECK(s.answers.Texts() == std::vector<std::wstring>{L"The cards at this table no longer agree with the other players' cards. The game has been reset."});
+        }
+    }
+}
+
+TEST_CASE("A seat that sits out: its empty play completes the trick; a record received for it is out of step")
+{
+    Scripted s(2, {"7C 8C 9C 7D 8D", "9D 7H 8H 9H 7S", "TS TC TD TH AH", "AS KS QS JS JC"}, "8S", Opts(false, true));
+    TestEuchre& g = s.g();
+    FakeConnection link;
+    g.SetConnection(&link);
+    g.SetPlayer(1, L"Remote", false); // the maker's partner, a person at another program
+    s.Bid(kEuchreOrderUp | kEuchreAlone);
+    REQUIRE(g.GetMaker() == 3);
+    s.Bid(kEuchrePass); // the dealer declines
+    REQUIRE(g.STATUS == kStatePlaying);
+    REQUIRE(g.TURN == 3);
+    GameDriver driver(g, TestEuchre::PileList(), &s.answers);
+    driver.SetCheck(Rules());
+    REQUIRE(driver.RunUntil([&](CardGame&) { return g.tracker.playedCount == 2; }, 50));
+    // Seat 1 was passed over with an empty play, kept until the trick ends.
+    CHECK(g.TURN == 2);
+    REQUIRE(g.Seat(1).MoveCount() == 1);
+    MoveRecord kept;
+    std::memcpy(&kept, g.Seat(1).FrontMove(), sizeof(kept));
+    CHECK(kept.kind == kMovePlay);
+    CHECK(kept.cardId == 0);
+    REQUIRE_MESSAGE(driver.RunUntil([&](CardGame&) { return g.tricksClosed == 1 && g.STATUS == kStatePlaying; }, 50),
+                    driver.Report());
+    CHECK(g.trickSizes.back() == 3);
+    CHECK(g.Seat(1).MoveCount() == 0);
+    // A card from the seat that sits out is none a correct program sends.
+    MoveRecord record{};
+    record.kind = kMovePlay;
+    record.seat = 1;
+    record.cardId = g.Seat(1).FirstCard()->id;
+    std::vector<std::uint8_t> bytes(sizeof(record));
+    std::memcpy(bytes.data(), &record, sizeof(record));
+    DispatchFrame(g, kMsgMove, bytes);
+    s.answers.Forget();
+    REQUIRE(driver.RunUntil([&](CardGame&) { return g.STATUS == kStateIdle; }, 100));
+    CHECK(s.answers.Texts() == std::vector<std::wstring>{L"The cards at this table no longer agree with the other players' cards. The game has been reset."});
+}
+
+TEST_CASE("Two programs at one table: the host's options from the first deal, a block in a hand waits for the next")
+{
+    SUBCASE("twins with other options files and sort settings stay in lockstep to the end")
+    {
+        AutoAnswer answers;
+        answers.SetChoice(NoNewGame());
+        Table host(0);
+        Table guest(1);
+        PlantOptions(host, Opts(true, true));
+        PlantOptions(guest, Opts(false, false));
+        const std::vector<std::uint8_t> guestFile = ReadAllBytes(guest.folder / L"EuchreOptions.xml");
+        host->SetSortOrder(2);
+        guest->SetSortOrder(1);
+        FakeConnection hostLink;
+        FakeConnection guestLink{0x56544C32};
+        host->SetConnection(&hostLink);
+        guest->SetConnection(&guestLink);
+        host->SetPlayer(1, L"Guest", false);
+        guest->SetPlayer(0, L"Host", false);
+        GameDriver a(*host, TestEuchre::PileList(), &answers);
+        GameDriver b(*guest, TestEuchre::PileList(), &answers);
+        for (GameDriver* d : {&a, &b}) {
+            d->SetCheck(Rules());
+            d->SetLocalPolicy(ClickTheDiscard());
+            d->SetSeatTricks(SeatTricks);
+        }
+        TwinDriver twin(a, hostLink, b, guestLink);
+        // A seed whose first bid is a computer seat's: the guest deals when
+        // the host's block reaches it, after the host's tick.
+        unsigned seed = 901;
+        for (;; ++seed) {
+            TestEuchre probe;
+            probe.StartOnlineGame(seed, true);
+            if (probe.GetDealer() == 1 || probe.GetDealer() == 2)
+                break;
+        }
+        host->StartOnlineGame(seed, true);
+        guest->StartOnlineGame(seed, false);
+        CHECK(guest->handsStarted == 0); // not before the host's options
+        REQUIRE_MESSAGE(twin.Step(), twin.Report());
+        CHECK(guest->handsStarted == 1);
+        CHECK(guest->GetOptions() == Opts(true, true));
+        const bool done = twin.RunUntil(
+            [](CardGame& h, CardGame& g) {
+                return static_cast<TestEuchre&>(h).gamesEnded == 1 && static_cast<TestEuchre&>(g).gamesEnded == 1 &&
+                       h.GetState() == kStateIdle && g.GetState() == kStateIdle;
+            },
+            kGameTicks);
+        REQUIRE_MESSAGE(done, twin.Report());
+        CHECK(host->played == guest->played);
+        REQUIRE(host->bids.size() == guest->bids.size());
+        for (std::size_t i = 0; i < host->bids.size(); ++i)
+            CHECK(host->bids[i].code == guest->bids[i].code);
+        for (unsigned seat = 0; seat < 4; ++seat) {
+            CHECK(host->Seat(seat).score == guest->Seat(seat).score);
+            CHECK(host->PartnershipTricks(seat) == guest->PartnershipTricks(seat));
+        }
+        CHECK(ReadAllBytes(guest.folder / L"EuchreOptions.xml") == guestFile);
+    }
+    SUBCASE("a block that arrives in the middle of a hand")
+    {
+        Table t(1);
+        FakeConnection link;
+        t->SetConnection(&link);
+        t->SetPlayer(0, L"Host", true); // played here by the computer, so the hand runs
+        AutoAnswer answers;
+        answers.SetChoice(NoNewGame());
+        GameDriver driver(*t, TestEuchre::PileList(), &answers);
+        driver.SetCheck(Rules());
+        driver.SetLocalPolicy(ClickTheDiscard());
+        TestEuchre& g = *t;
+        DispatchFrame(g, kMsgGameOptions, g.GetOptionsBlock());
+        g.StartOnlineGame(902, false);
+        REQUIRE(g.handsStarted == 1);
+        REQUIRE(driver.RunUntil([&](CardGame&) { return g.STATUS == kStatePlaying; }, 400));
+        DispatchFrame(g, kMsgGameOptions, {0, 0});
+        CHECK(g.GetOptions() == EuchreOptions{});
+        REQUIRE(driver.RunUntil([&](CardGame&) { return g.handsStarted == 2; }, 400));
+        CHECK(g.GetOptions() == Opts(false, false));
+        // A block the host could not have sent changes nothing.
+        DispatchFrame(g, kMsgGameOptions, {1, 2});
+        REQUIRE(driver.RunUntil([&](CardGame&) { return g.handsStarted == 3; }, 400));
+        CHECK(g.GetOptions() == Opts(false, false));
+    }
+}
