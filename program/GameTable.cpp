@@ -7,6 +7,7 @@
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
 #include "games/trick/Euchre.h"
+#include "games/trick/Exacta.h"
 #include "games/trick/GermanWhist.h"
 #include "games/trick/Knaves.h"
 #include "games/trick/KnockoutWhist.h"
@@ -27,6 +28,7 @@ std::vector<GameEntry> VantrelGameTable()
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
         GameEntry{&Durok::GetName, &Durok::GetIndex, &Durok::Create},
         GameEntry{&Euchre::GetName, &Euchre::GetIndex, &Euchre::Create},
+        GameEntry{&Exacta::GetName, &Exacta::GetIndex, &Exacta::Create},
         GameEntry{&Fantan::GetName, &Fantan::GetIndex, &Fantan::Create},
         GameEntry{&GermanWhist::GetName, &GermanWhist::GetIndex, &GermanWhist::Create},
         GameEntry{&Knaves::GetName, &Knaves::GetIndex, &Knaves::Create},
