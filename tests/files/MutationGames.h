@@ -12,6 +12,7 @@
 #include "comet/CometTable.h"
 #include "durok/DurokTable.h"
 #include "euchre/EuchreTable.h"
+#include "exacta/ExactaTable.h"
 #include "fantan/FantanTable.h"
 #include "germanwhist/GermanWhistTable.h"
 #include "knockout/KnockoutTable.h"
@@ -421,7 +422,35 @@ inline std::vector<GameEntry> Games()
         },
         3000,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, euchre};
+    GameEntry exacta{
+        "Exacta",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestExacta>(*table) : std::make_unique<TestExacta>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestExacta::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = ExactaTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                // A restored deal is checked as any dealt one.
+                auto& g = static_cast<TestExacta&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress())
+                    g.handsStarted = 1;
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last deal, eleven tricks played, two cards on the table.
+        5152,
+        [](CardGame& game) {
+            auto& g = static_cast<TestExacta&>(game);
+            return g.GAME == 8 && g.GetTaken().Count() == 44 && g.GetTracker().playedCount == 2;
+        },
+        4000,
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, euchre,
+            exacta};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names
