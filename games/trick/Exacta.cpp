@@ -261,12 +261,15 @@ void Exacta::StartHand(bool newGame, bool fromNetwork)
     tracker.SetTrump(kSuitNone);
     Player& local = *seats[POSITION];
     local.TurnAllFaceUp();
-    // The user's zero card stands last.
-    if (options.allowZero) {
-        Card* zero = zeroCards[POSITION];
+    // A person's zero card stands last in his hand; at an online table every
+    // program holds each person's alike.
+    for (unsigned seat = 0; seat < kSeats && options.allowZero; ++seat) {
+        if (seats[seat]->isComputer)
+            continue;
+        Card* zero = zeroCards[seat];
         deck->RemoveCard(zero);
-        zero->isUp = true;
-        local.AddCard(zero);
+        zero->isUp = seat == POSITION;
+        seats[seat]->AddCard(zero);
     }
     local.Relayout();
     for (unsigned seat = 0; seat < kSeats; ++seat) {
@@ -565,15 +568,15 @@ bool Exacta::IsReachable() const
     // and any seat's laid as its bid while bidding.
     for (unsigned seat = 0; seat < kSeats; ++seat) {
         const Card* zero = zeroCards[seat];
+        const bool person = !seats[seat]->isComputer;
         const bool laid = tableHands[seat]->FindCardById(zero->id) == zero;
-        const bool held = seats[POSITION]->FindCardById(zero->id) == zero;
+        const bool held = seats[seat]->FindCardById(zero->id) == zero;
         const bool inDeck = deck->FindCardById(zero->id) == zero;
         if (!bidding && !inDeck)
             return false;
-        if (bidding && (held ? seat != POSITION || laid || !options.allowZero || STATUS != kStateBidding
-                             : !laid && !inDeck))
+        if (bidding && (held ? !person || laid || !options.allowZero || STATUS != kStateBidding : !laid && !inDeck))
             return false;
-        if (bidding && seat == POSITION && STATUS == kStateBidding && !laid && held != options.allowZero)
+        if (bidding && person && STATUS == kStateBidding && !laid && held != options.allowZero)
             return false;
     }
     for (const HandEntry& entry : deck->Entries()) {
@@ -582,7 +585,7 @@ bool Exacta::IsReachable() const
     }
     for (unsigned seat = 0; seat < kSeats; ++seat) {
         for (const HandEntry& entry : seats[seat]->Entries()) {
-            if (IsZeroCard(entry.card) && entry.card != zeroCards[POSITION])
+            if (IsZeroCard(entry.card) && entry.card != zeroCards[seat])
                 return false;
         }
     }
@@ -592,7 +595,7 @@ bool Exacta::IsReachable() const
         const Player& player = *seats[seat];
         const std::size_t here = tableHands[seat]->Count();
         std::size_t held = player.Count();
-        if (player.FindCardById(zeroCards[POSITION]->id))
+        if (player.FindCardById(zeroCards[seat]->id))
             --held;
         const Card* laid = tableHands[seat]->FirstCard();
         const bool laidZero = laid && IsZeroCard(laid);

@@ -197,7 +197,8 @@ inline TestSupport::GameDriver::Check Rules()
         for (unsigned seat = 0; seat < 4; ++seat) {
             const Player& p = g.Seat(seat);
             for (const HandEntry& entry : p.Entries()) {
-                if (g.IsZeroCard(entry.card) && (!bidding || seat != g.POSITION || !g.GetOptions().allowZero))
+                if (g.IsZeroCard(entry.card) && (!bidding || p.isComputer || entry.card != g.ZeroCard(seat) ||
+                                                 !g.GetOptions().allowZero))
                     problems.push_back("a zero card in seat " + std::to_string(seat) + "'s hand");
             }
             if (!bidding) {
