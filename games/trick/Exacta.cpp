@@ -145,6 +145,17 @@ void Exacta::SetPosition(unsigned seat)
     trumpHand->Relayout();
 }
 
+void Exacta::SetSortOrder(unsigned order)
+{
+    CardGame::SetSortOrder(order);
+    Player& local = *seats[POSITION];
+    if (Card* zero = local.FindCardById(zeroCards[POSITION]->id)) {
+        local.RemoveCard(zero);
+        local.AddCard(zero);
+        local.Relayout();
+    }
+}
+
 void Exacta::LayoutTable(int toolbarHeight)
 {
     if (IsGameInProgress())

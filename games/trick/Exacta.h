@@ -48,6 +48,8 @@ public:
     const wchar_t* GetDisplayName() const override;
     int GetRulesResourceId() const override;
     void SetPosition(unsigned seat) override;
+    // The user's zero card stays last, whatever the order.
+    void SetSortOrder(unsigned order) override;
     // A saved game brings its own options; one that is refused leaves the
     // user's in force.
     void RestoreGame() override;

@@ -444,6 +444,11 @@ TEST_CASE("A game saved at a tick the seed chooses, or in the bidding after a ze
         CHECK(answers.AskedDialogs().empty());
         REQUIRE(resumed.IsGameInProgress());
         CHECK(Details(resumed) == before);
+        // The shell sorts the user's hand at a selection: his zero card stays last.
+        if (resumed.STATUS == kStateBidding && resumed.Seat(0).FindCardById(resumed.ZeroCard(0)->id)) {
+            resumed.SetSortOrder(0);
+            CHECK(resumed.Seat(0).CardAt(resumed.Seat(0).Count() - 1) == resumed.ZeroCard(0));
+        }
         resumed.handsStarted = 1;
         resumedDriver.CheckNow();
         CHECK_MESSAGE(resumedDriver.Problems().empty(), resumedDriver.Report());
