@@ -61,6 +61,13 @@ GameResult PlayWholeGame(unsigned seed, unsigned position, const ExactaOptions& 
             CHECK(t->handScores[deal][seat] == Exacta::ScoreHand(t->bids[deal][seat], t->handTricks[deal][seat]));
         }
     }
+    // The computer players bid 0 on weak hands whatever the option says.
+    int computerZeros = 0;
+    for (const auto& bid : t->bids) {
+        for (unsigned seat = 0; seat < 4; ++seat)
+            computerZeros += seat != position && bid[seat] == 0 ? 1 : 0;
+    }
+    CHECK(computerZeros > 0);
     GameResult result;
     result.trace = driver.Trace();
     result.played = t->played;
@@ -233,6 +240,15 @@ TEST_CASE("The bidding: the zero card in the user's hand, trumps from the highes
         }
         Scripted s(3, Opts(false, false));
         CHECK(s.g().Seat(0).Count() == 13);
+        // An option changed in the middle of the bidding leaves no fourteenth card behind.
+        Scripted changed(3);
+        changed.g().SetOptions(Opts(false, false));
+        for (unsigned seat = 0; seat < 4; ++seat)
+            changed.Bid(changed.AnyCard(seat));
+        changed.Settle();
+        CHECK(changed.g().STATUS == kStatePlaying);
+        CHECK(changed.g().Seat(0).Count() == 13);
+        CHECK(changed.g().Seat(0).FindCardById(changed.g().ZeroCard(0)->id) == nullptr);
     }
     SUBCASE("all four bid zero: no trump, the seat after the dealer leads, with or without the high lead")
     {
