@@ -110,6 +110,9 @@ struct GameResult {
     std::vector<std::string> trace;
     std::vector<std::uint32_t> played;
     std::array<std::int32_t, 4> scores{};
+    int lone = 0;     // deals with a lone maker
+    int defended = 0; // ... and a lone defender
+    int passedOut = 0;
 };
 
 GameResult PlayWholeGame(unsigned seed, unsigned position, const EuchreOptions& options)
@@ -155,6 +158,11 @@ GameResult PlayWholeGame(unsigned seed, unsigned position, const EuchreOptions& 
     result.played = t->played;
     for (unsigned seat = 0; seat < 4; ++seat)
         result.scores[seat] = t->Seat(seat).score;
+    for (const TestEuchre::Deal& d : t->deals) {
+        result.lone += d.alone ? 1 : 0;
+        result.defended += d.defendedAlone ? 1 : 0;
+        result.passedOut += d.maker == kNoSeat ? 1 : 0;
+    }
     CHECK(result.scores[0] == result.scores[2]);
     CHECK(result.scores[1] == result.scores[3]);
     return result;
@@ -171,12 +179,17 @@ TEST_CASE("Whole games: both options on and off, the user in several seats")
     };
     const Case cases[] = {
         {501, 0, Opts(true, true)}, {502, 2, Opts(false, true)}, {503, 3, Opts(false, false)}, {504, 1, Opts(true, true)}};
-    bool sawAlone = false;
+    int lone = 0;
+    int passedOut = 0;
     for (const Case& c : cases) {
         CAPTURE(c.seed);
-        PlayWholeGame(c.seed, c.position, c.options);
-        (void)sawAlone;
+        const GameResult result = PlayWholeGame(c.seed, c.position, c.options);
+        lone += result.lone;
+        passedOut += result.passedOut;
     }
+    // The games went through lone hands and passed-out deals as well.
+    CHECK(lone > 0);
+    CHECK(passedOut > 0);
 }
 
 TEST_CASE("The same seed plays the same game")
