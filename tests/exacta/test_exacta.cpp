@@ -521,8 +521,20 @@ TEST_CASE("The options: file and block; two programs at one table with other opt
         answers.SetChoice(NoNewGame());
         Table host(0);
         Table guest(1);
-        host->SetOptions(Opts(true, true));
-        guest->SetOptions(Opts(false, false));
+        // Each program's own options file.
+        auto plant = [](Table& t, const ExactaOptions& o) {
+            LwXml writer;
+            writer.BeginElement(L"EXACTAOPTIONS");
+            writer.WriteBool(L"ALLOWZERO", o.allowZero);
+            writer.WriteBool(L"HIGHLEAD", o.highLead);
+            writer.EndElement();
+            REQUIRE(writer.SaveFile((t.folder / L"ExactaOptions.xml").c_str()));
+            t->LoadOptions();
+            REQUIRE(t->GetOptions() == o);
+        };
+        plant(host, Opts(true, true));
+        plant(guest, Opts(false, false));
+        const std::vector<std::uint8_t> guestFile = ReadAllBytes(guest.folder / L"ExactaOptions.xml");
         host->SetSortOrder(2);
         guest->SetSortOrder(1);
         FakeConnection hostLink;
@@ -560,5 +572,6 @@ TEST_CASE("The options: file and block; two programs at one table with other opt
         CHECK(host->bids == guest->bids);
         for (unsigned seat = 0; seat < 4; ++seat)
             CHECK(host->Seat(seat).score == guest->Seat(seat).score);
+        CHECK(ReadAllBytes(guest.folder / L"ExactaOptions.xml") == guestFile);
     }
 }
