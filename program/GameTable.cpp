@@ -7,6 +7,8 @@
 #include "games/table/Tablanette.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
+#include "games/trick/Euchre.h"
+#include "games/trick/Exacta.h"
 #include "games/trick/FunnyGame.h"
 #include "games/trick/GermanWhist.h"
 #include "games/trick/Jass.h"
@@ -29,6 +31,8 @@ std::vector<GameEntry> VantrelGameTable()
     return {
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
         GameEntry{&Durok::GetName, &Durok::GetIndex, &Durok::Create},
+        GameEntry{&Euchre::GetName, &Euchre::GetIndex, &Euchre::Create},
+        GameEntry{&Exacta::GetName, &Exacta::GetIndex, &Exacta::Create},
         GameEntry{&Fantan::GetName, &Fantan::GetIndex, &Fantan::Create},
         GameEntry{&FunnyGame::GetName, &FunnyGame::GetIndex, &FunnyGame::Create},
         GameEntry{&GermanWhist::GetName, &GermanWhist::GetIndex, &GermanWhist::Create},

@@ -138,6 +138,8 @@ GAMES = {g.index: g for g in (
     Game("Jass", 10, seats=2, record=16, seat_at=9),
     # The smart-card games play no moves at a table: the framework's record.
     Game("Durok", 4, seats=2, record=24, seat_at=23),
+    Game("Euchre", 5, seats=4, record=16, seat_at=9),
+    Game("Exacta", 6, seats=4, record=16, seat_at=9),
     Game("Fantan", 7, seats=4, record=16, seat_at=9),
     Game("Knaves", 11, seats=3, record=16, seat_at=9),
     Game("KnockoutWhist", 23, seats=4, record=16, seat_at=9),

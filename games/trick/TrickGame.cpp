@@ -35,6 +35,8 @@ struct BidDialogContext {
     const std::vector<TrickGame::BidChoice>* choices;
     int comboId;
     std::uint32_t chosen;
+    int checkBoxId;
+    bool* ticked;
     LwComboBox combo{false, false};
 };
 
@@ -50,6 +52,10 @@ INT_PTR HandleBidDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM, BidDia
         for (const TrickGame::BidChoice& choice : *context->choices)
             context->combo.AddItem(choice.text, choice.code, false);
         context->combo.Fill(context->chosen);
+        if (context->checkBoxId != 0 && !context->ticked) {
+            if (HWND box = GetDlgItem(dialog, context->checkBoxId))
+                ShowWindow(box, SW_HIDE);
+        }
         return TRUE;
     }
     if (message != WM_COMMAND || !context)
@@ -57,6 +63,8 @@ INT_PTR HandleBidDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM, BidDia
     // There is no cancel: Escape and the close box leave the dialog open.
     if (LOWORD(wParam) == IDOK) {
         context->chosen = context->combo.GetSelectedData();
+        if (context->checkBoxId != 0 && context->ticked)
+            *context->ticked = IsDlgButtonChecked(dialog, context->checkBoxId) == BST_CHECKED;
         EndDialog(dialog, IDOK);
         return TRUE;
     }
@@ -290,6 +298,14 @@ void TrickGame::CardPlaces(std::vector<const BaseHand*>& places) const
 std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
                                    std::uint32_t preselected)
 {
+    return ChooseBid(dialogId, comboId, choices, preselected, 0, nullptr);
+}
+
+std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
+                                   std::uint32_t preselected, int checkBoxId, bool* ticked)
+{
+    if (ticked)
+        *ticked = false;
     // What the list would select: the last choice carrying the code, else the first.
     std::uint32_t fallback = choices.empty() ? preselected : choices.front().code;
     for (const BidChoice& choice : choices) {
@@ -297,7 +313,7 @@ std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector
             fallback = preselected;
     }
     BusyGuard guard(busy);
-    BidDialogContext context{&choices, comboId, fallback};
+    BidDialogContext context{&choices, comboId, fallback, checkBoxId, ticked};
     if (!app.RunModalDialog(dialogId, BidDialogProc, reinterpret_cast<LPARAM>(&context)))
         return fallback;
     return context.chosen;

@@ -61,6 +61,11 @@ public:
     // A dialog that cannot be shown gives the preselected choice's code.
     std::uint32_t ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
                             std::uint32_t preselected);
+    // The same with a check box beside the list (Euchre's "Alone"): with
+    // `ticked` it is shown unticked and *ticked says on OK whether it was
+    // ticked; without, the box is hidden.
+    std::uint32_t ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
+                            std::uint32_t preselected, int checkBoxId, bool* ticked);
 
     const Hand& GetTableHand(unsigned seat) const { return *tableHands.at(seat); }
     const Hand& GetTrumpHand() const { return *trumpHand; }

@@ -11,6 +11,8 @@
 #include "support/GameHarness.h"
 #include "comet/CometTable.h"
 #include "durok/DurokTable.h"
+#include "euchre/EuchreTable.h"
+#include "exacta/ExactaTable.h"
 #include "fantan/FantanTable.h"
 #include "funny/FunnyTable.h"
 #include "germanwhist/GermanWhistTable.h"
@@ -490,7 +492,61 @@ inline std::vector<GameEntry> Games()
         },
         4000,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny, spite, klabberjass};
+    GameEntry euchre{
+        "Euchre",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestEuchre>(*table) : std::make_unique<TestEuchre>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestEuchre::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = EuchreTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                // A restored deal is checked as any dealt one.
+                auto& g = static_cast<TestEuchre&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress())
+                    g.handsStarted = 1;
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last deal, two tricks played, a card led.
+        5150,
+        [](CardGame& game) {
+            auto& g = static_cast<TestEuchre&>(game);
+            return g.GAME == 16 && g.PartnershipTricks(0) + g.PartnershipTricks(1) == 2 && g.tracker.playedCount == 1;
+        },
+        3000,
+    };
+    GameEntry exacta{
+        "Exacta",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestExacta>(*table) : std::make_unique<TestExacta>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestExacta::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = ExactaTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                // A restored deal is checked as any dealt one.
+                auto& g = static_cast<TestExacta&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress())
+                    g.handsStarted = 1;
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last deal, eleven tricks played, two cards on the table.
+        5152,
+        [](CardGame& game) {
+            auto& g = static_cast<TestExacta&>(game);
+            return g.GAME == 8 && g.GetTaken().Count() == 44 && g.GetTracker().playedCount == 2;
+        },
+        4000,
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny, spite, klabberjass, euchre, exacta};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names
