@@ -6,6 +6,7 @@
 #include "games/table/Tablanette.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
+#include "games/trick/Bezique.h"
 #include "games/trick/GermanWhist.h"
 #include "games/trick/Knaves.h"
 #include "games/trick/KnockoutWhist.h"
@@ -23,6 +24,7 @@
 std::vector<GameEntry> VantrelGameTable()
 {
     return {
+        GameEntry{&Bezique::GetName, &Bezique::GetIndex, &Bezique::Create},
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
         GameEntry{&Durok::GetName, &Durok::GetIndex, &Durok::Create},
         GameEntry{&Fantan::GetName, &Fantan::GetIndex, &Fantan::Create},

@@ -28,6 +28,7 @@ struct BidDialogContext {
     const std::vector<TrickGame::BidChoice>* choices;
     int comboId;
     std::uint32_t chosen;
+    const std::wstring* caption;
     LwComboBox combo{false, false};
 };
 
@@ -39,6 +40,8 @@ INT_PTR HandleBidDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM, BidDia
             return TRUE;
         }
         CentreOnParent(dialog);
+        if (context->caption && !context->caption->empty())
+            SetWindowTextW(dialog, context->caption->c_str());
         context->combo.Attach(GetDlgItem(dialog, context->comboId));
         for (const TrickGame::BidChoice& choice : *context->choices)
             context->combo.AddItem(choice.text, choice.code, false);
@@ -231,7 +234,7 @@ void TrickGame::CardPlaces(std::vector<const BaseHand*>& places) const
 }
 
 std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
-                                   std::uint32_t preselected)
+                                   std::uint32_t preselected, const std::wstring& caption)
 {
     // What the list would select: the last choice carrying the code, else the first.
     std::uint32_t fallback = choices.empty() ? preselected : choices.front().code;
@@ -240,7 +243,7 @@ std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector
             fallback = preselected;
     }
     BusyGuard guard(busy);
-    BidDialogContext context{&choices, comboId, fallback};
+    BidDialogContext context{&choices, comboId, fallback, &caption};
     if (!app.RunModalDialog(dialogId, BidDialogProc, reinterpret_cast<LPARAM>(&context)))
         return fallback;
     return context.chosen;

@@ -59,8 +59,9 @@ public:
     // with the choices listed in their order and the one whose code is
     // `preselected` selected, else the first; OK gives the selected code.
     // A dialog that cannot be shown gives the preselected choice's code.
+    // A caption given replaces the template's.
     std::uint32_t ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
-                            std::uint32_t preselected);
+                            std::uint32_t preselected, const std::wstring& caption = std::wstring());
 
     const Hand& GetTableHand(unsigned seat) const { return *tableHands.at(seat); }
     const Hand& GetTrumpHand() const { return *trumpHand; }
