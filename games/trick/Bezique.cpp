@@ -268,7 +268,8 @@ void Bezique::ShowTable()
     ShowTrump();
     // A trick or the hand's end on view keeps its pause.
     const unsigned pause = DELAY;
-    SetTurn(TURN, false);
+    // The turn text says "lead" to a seat whose card opens the trick.
+    SetTurn(TURN, STATUS == kStatePlaying && tracker.playedCount == 0);
     if (STATUS == kStateTrickComplete || STATUS == kStateHandOver)
         DELAY = pause;
 }
@@ -904,10 +905,9 @@ void Bezique::OnRightClick()
     if (code == kDeclareNone)
         return;
     if (code != kDeclareSequence && code != kDeclareMarriage) {
-        if (Declare(POSITION, code, true)) {
+        // The right to declare ends when the record is applied, on every program alike.
+        if (Declare(POSITION, code, true))
             SubmitBid(POSITION, code, true);
-            whoCanDeclare = kNobody;
-        }
         return;
     }
     const UINT word = code == kDeclareSequence ? kTextSequenceWord : kTextMarriageWord;
@@ -921,7 +921,6 @@ void Bezique::OnRightClick()
         return;
     SubmitBid(POSITION, code, true);
     SubmitBid(POSITION, suitCode, true);
-    whoCanDeclare = kNobody;
 }
 
 // ---- The saved game.

@@ -821,3 +821,53 @@ TEST_CASE("Twins play in lockstep to the end, one side's carte-blanche answer la
         CHECK(host->Seat(seat).score == guest->Seat(seat).score);
     CheckWholeGame(*host);
 }
+
+TEST_CASE("The right click's road: the combination and the suit chosen, both records queued and applied")
+{
+    Table t(0);
+    TestBezique& g = *t;
+    AutoAnswer answers;
+    answers.TopUp();
+    g.StartOnlineGame(3, true);
+    Arrange(g, "KH 7C", "QH", "7D 8D 9D", "", 40, kSuitNone, 0, 0);
+    // The lists: "Marriage", then "Hearts".
+    answers.SetChoice([](const std::wstring& caption, const std::wstring& text, HWND dialog) {
+        if (HWND combo = GetDlgItem(dialog, 10104)) {
+            const std::wstring want = caption == L"Which Marriage Suit?" ? L"Hearts" : L"Marriage";
+            const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+            for (LRESULT i = 0; i < count; ++i) {
+                wchar_t line[64] = {};
+                SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
+                if (want == line)
+                    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            }
+            return IDOK;
+        }
+        return AutoAnswer::DefaultChoice(caption, text, dialog);
+    });
+    answers.Forget();
+    answers.TopUp();
+    g.OnRightClick();
+    REQUIRE(answers.AskedDialogs().size() == 2u);
+    CHECK(answers.AskedDialogs()[0].caption == L"Which Combination Do You Declare?");
+    CHECK(answers.AskedDialogs()[1].caption == L"Which Marriage Suit?");
+    REQUIRE(g.Seat(0).MoveCount() == 2u);
+    // While they wait, a click on a card queues nothing.
+    g.singleClickPlay = true;
+    g.OnCardClicked(Face(g.Seat(0), "7C"));
+    CHECK(g.Seat(0).MoveCount() == 2u);
+    g.Tick();
+    g.Tick();
+    CHECK(g.Seat(0).score == 20);
+    CHECK(g.tracker.trumpSuit == kSuitHearts);
+    CHECK(Faces(*g.openHands[0]).find("KH") != std::string::npos);
+    CHECK(g.whoCanDeclare == Bezique::kNobody);
+    CHECK(t.table.Pane(1) == L"Card Shark scored 20 points for a Marriage.");
+    CHECK(t.table.Pane(2) == L"Trump: Hearts");
+    // The right is used: the next right click says so.
+    answers.Forget();
+    answers.TopUp();
+    g.OnRightClick();
+    REQUIRE(answers.Texts().size() == 1u);
+    CHECK(answers.Texts()[0] == L"You did not win the last trick.");
+}
