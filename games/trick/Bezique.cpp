@@ -1169,8 +1169,9 @@ bool Bezique::IsReachable() const
         // A carte blanche lasts only until the first court card drawn.
         if (carteBlanche[seat] && !IsCarteBlancheHand(player))
             return false;
+        // Kind marks only on the table; only the user raises his cards.
         for (const HandEntry& entry : open.Entries()) {
-            if ((entry.card->tag & ~kAllKindBits) != 0 || entry.card->raised)
+            if ((entry.card->tag & ~kAllKindBits) != 0 || (seat != POSITION && entry.card->raised))
                 return false;
         }
         for (const HandEntry& entry : player.Entries()) {
