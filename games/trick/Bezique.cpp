@@ -633,14 +633,18 @@ std::uint32_t Bezique::SuitFromCode(std::uint32_t code)
 
 Card* Bezique::FindFreeCard(std::uint32_t rank, std::uint32_t suit, const BaseHand& hand, std::uint32_t mask) const
 {
+    // Of like cards the one with the lowest id: the user's hands are in his
+    // own order, and every program of a table must take the same card.
+    Card* found = nullptr;
     for (const HandEntry& entry : hand.Entries()) {
         Card* card = entry.card;
         if (card->raised || (rank != kAnyRank && card->baseRank != rank) ||
             (suit != kSuitNone && card->baseSuit != suit) || (card->tag & mask) != 0)
             continue;
-        return card;
+        if (!found || card->id < found->id)
+            found = card;
     }
-    return nullptr;
+    return found;
 }
 
 Card* Bezique::TakeCard(unsigned seat, std::uint32_t rank, std::uint32_t suit, std::uint32_t bits, bool& newFound)

@@ -132,9 +132,9 @@ protected:
     void SettleResult();
     void SetRankValues();
     void ShowTrump();
-    // The first card of the hand, in hand order, not yet taken by the check,
-    // of the base rank (15: any) and suit (4: any) whose tag has none of
-    // the mask's bits (0: any tag).
+    // The card of the hand with the lowest id not yet taken by the check, of
+    // the base rank (15: any) and suit (4: any), whose tag has none of the
+    // mask's bits (0: any tag).
     Card* FindFreeCard(std::uint32_t rank, std::uint32_t suit, const BaseHand& hand, std::uint32_t mask) const;
     // One card for a combination: a new one (concealed, or open without the
     // kind's bits) while none is taken yet, else an open one first. Marks

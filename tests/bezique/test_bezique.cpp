@@ -794,6 +794,8 @@ TEST_CASE("Twins play in lockstep to the end, one side's carte-blanche answer la
     guest->SetConnection(&guestLink);
     host->SetPlayer(1, L"Guest", false);
     guest->SetPlayer(0, L"Host", false);
+    // Each user sorts his cards his own way.
+    guest->SetSortOrder(kSortRank);
     AutoAnswer answers;
     answers.SetChoice(NoNewGame());
     GameDriver a(*host, TestBezique::PileList(), &answers);
@@ -817,6 +819,7 @@ TEST_CASE("Twins play in lockstep to the end, one side's carte-blanche answer la
     REQUIRE_MESSAGE(twin.RunUntil(done, 2 * kGameTicks), twin.Report());
     CHECK(host->played == guest->played);
     CHECK(host->declarations.size() == guest->declarations.size());
+    CHECK(host->declarations.size() > 0u);
     for (unsigned seat = 0; seat < 2; ++seat)
         CHECK(host->Seat(seat).score == guest->Seat(seat).score);
     CheckWholeGame(*host);
