@@ -874,3 +874,53 @@ TEST_CASE("The right click's road: the combination and the suit chosen, both rec
     REQUIRE(answers.Texts().size() == 1u);
     CHECK(answers.Texts()[0] == L"You did not win the last trick.");
 }
+
+TEST_CASE("A received carte blanche from a hand with a court card puts the table out of step; a real one is taken late")
+{
+    for (const bool qualifies : {false, true}) {
+        CAPTURE(qualifies);
+        unsigned seed = 1;
+        for (;; ++seed) {
+            REQUIRE(seed < 3000);
+            TestBezique probe;
+            probe.SetMessageHandler([](const std::wstring&, bool) { return true; });
+            probe.StartOnlineGame(seed, true);
+            if (Bezique::IsCarteBlancheHand(probe.Seat(1)) == qualifies)
+                break;
+        }
+        FakeConnection link;
+        Table t(0);
+        TestBezique& g = *t;
+        g.SetConnection(&link);
+        g.SetPlayer(1, L"Remote", false);
+        AutoAnswer answers;
+        answers.SetChoice(NoNewGame());
+        answers.TopUp();
+        g.StartOnlineGame(seed, true);
+        REQUIRE(g.STATUS == kStateBidding);
+        // Nothing comes for a while: the phase waits for a real answer.
+        for (int i = 0; i < 5; ++i) {
+            answers.TopUp();
+            g.Tick();
+        }
+        CHECK(g.STATUS == (qualifies ? kStateBidding : kStatePlaying));
+        answers.Forget();
+        SendRecord(g, 1, kMoveBid, kDeclareCarteBlanche, 0);
+        // Read at seat 1's next turn, as its answer or as a move of the play.
+        if (!qualifies && g.TURN == 0)
+            g.SubmitPlay(0, g.Seat(0).FirstCard(), true);
+        for (int i = 0; i < 3; ++i) {
+            answers.TopUp();
+            g.Tick();
+        }
+        if (qualifies) {
+            CHECK(g.IsGameInProgress());
+            CHECK(g.carteBlanche[1]);
+            CHECK(g.openHands[1]->Count() == 9u);
+            CHECK(g.Seat(1).score == 50);
+        } else {
+            CHECK_FALSE(g.IsGameInProgress());
+            CHECK(answers.Texts().size() == 1u);
+        }
+    }
+}
