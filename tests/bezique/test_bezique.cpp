@@ -634,6 +634,8 @@ TEST_CASE("A game saved mid-game, between a declaration's two records and in the
          }},
         {"last phase, a trick on view", 42, 0,
          [](TestBezique& g) { return g.tricksThisHand == 58 && g.STATUS == kStateTrickComplete; }},
+        // Whatever the tick: the seed chooses it (nothing else is asked of the state).
+        {"a seed-chosen tick", 1234, 1, nullptr},
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
@@ -647,9 +649,14 @@ TEST_CASE("A game saved mid-game, between a declaration's two records and in the
         straightDriver.SetCheck(Rules());
         saved->StartOnlineGame(c.seed, true);
         straight->StartOnlineGame(c.seed, true);
-        auto at = [&c](CardGame& game) { return c.at(static_cast<TestBezique&>(game)); };
-        REQUIRE_MESSAGE(savedDriver.RunUntil(at, kGameTicks), savedDriver.Report());
-        REQUIRE_MESSAGE(straightDriver.RunUntil(at, kGameTicks), straightDriver.Report());
+        const int tick = 100 + static_cast<int>(c.seed % 1300);
+        auto at = [&c, tick](GameDriver& driver) {
+            return [&c, &driver, tick](CardGame& game) {
+                return c.at ? c.at(static_cast<TestBezique&>(game)) : driver.Ticks() >= tick;
+            };
+        };
+        REQUIRE_MESSAGE(savedDriver.RunUntil(at(savedDriver), kGameTicks), savedDriver.Report());
+        REQUIRE_MESSAGE(straightDriver.RunUntil(at(straightDriver), kGameTicks), straightDriver.Report());
         const std::string before = Details(*saved);
         REQUIRE(before == Details(*straight));
         REQUIRE(saved->SaveGame());
