@@ -7,6 +7,7 @@
 #include "games/table/Tablanette.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
+#include "games/trick/Bezique.h"
 #include "games/trick/Euchre.h"
 #include "games/trick/Exacta.h"
 #include "games/trick/FunnyGame.h"
@@ -29,6 +30,7 @@
 std::vector<GameEntry> VantrelGameTable()
 {
     return {
+        GameEntry{&Bezique::GetName, &Bezique::GetIndex, &Bezique::Create},
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
         GameEntry{&Durok::GetName, &Durok::GetIndex, &Durok::Create},
         GameEntry{&Euchre::GetName, &Euchre::GetIndex, &Euchre::Create},

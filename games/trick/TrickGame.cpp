@@ -35,8 +35,7 @@ struct BidDialogContext {
     const std::vector<TrickGame::BidChoice>* choices;
     int comboId;
     std::uint32_t chosen;
-    int checkBoxId;
-    bool* ticked;
+    const TrickGame::BidDialogExtras* extras;
     LwComboBox combo{false, false};
 };
 
@@ -48,14 +47,14 @@ INT_PTR HandleBidDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM, BidDia
             return TRUE;
         }
         CentreOnParent(dialog);
+        if (!context->extras->caption.empty())
+            SetWindowTextW(dialog, context->extras->caption.c_str());
         context->combo.Attach(GetDlgItem(dialog, context->comboId));
         for (const TrickGame::BidChoice& choice : *context->choices)
             context->combo.AddItem(choice.text, choice.code, false);
         context->combo.Fill(context->chosen);
-        if (context->checkBoxId != 0 && !context->ticked) {
-            if (HWND box = GetDlgItem(dialog, context->checkBoxId))
-                ShowWindow(box, SW_HIDE);
-        }
+        if (context->extras->init)
+            context->extras->init(dialog);
         return TRUE;
     }
     if (message != WM_COMMAND || !context)
@@ -63,8 +62,8 @@ INT_PTR HandleBidDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM, BidDia
     // There is no cancel: Escape and the close box leave the dialog open.
     if (LOWORD(wParam) == IDOK) {
         context->chosen = context->combo.GetSelectedData();
-        if (context->checkBoxId != 0 && context->ticked)
-            *context->ticked = IsDlgButtonChecked(dialog, context->checkBoxId) == BST_CHECKED;
+        if (context->extras->onOk)
+            context->chosen = context->extras->onOk(dialog, context->chosen);
         EndDialog(dialog, IDOK);
         return TRUE;
     }
@@ -298,7 +297,7 @@ void TrickGame::CardPlaces(std::vector<const BaseHand*>& places) const
 std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
                                    std::uint32_t preselected)
 {
-    return ChooseBid(dialogId, comboId, choices, preselected, 0, nullptr);
+    return ChooseBid(dialogId, comboId, choices, preselected, BidDialogExtras{});
 }
 
 std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
@@ -306,6 +305,24 @@ std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector
 {
     if (ticked)
         *ticked = false;
+    BidDialogExtras extras;
+    extras.init = [=](HWND dialog) {
+        if (!ticked) {
+            if (HWND box = GetDlgItem(dialog, checkBoxId))
+                ShowWindow(box, SW_HIDE);
+        }
+    };
+    extras.onOk = [=](HWND dialog, std::uint32_t selected) {
+        if (ticked)
+            *ticked = IsDlgButtonChecked(dialog, checkBoxId) == BST_CHECKED;
+        return selected;
+    };
+    return ChooseBid(dialogId, comboId, choices, preselected, extras);
+}
+
+std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
+                                   std::uint32_t preselected, const BidDialogExtras& extras)
+{
     // What the list would select: the last choice carrying the code, else the first.
     std::uint32_t fallback = choices.empty() ? preselected : choices.front().code;
     for (const BidChoice& choice : choices) {
@@ -313,7 +330,7 @@ std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector
             fallback = preselected;
     }
     BusyGuard guard(busy);
-    BidDialogContext context{&choices, comboId, fallback, checkBoxId, ticked};
+    BidDialogContext context{&choices, comboId, fallback, &extras};
     if (!app.RunModalDialog(dialogId, BidDialogProc, reinterpret_cast<LPARAM>(&context)))
         return fallback;
     return context.chosen;

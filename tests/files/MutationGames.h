@@ -9,6 +9,7 @@
 #include "games/table/War.h"
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
+#include "bezique/BeziqueTable.h"
 #include "comet/CometTable.h"
 #include "durok/DurokTable.h"
 #include "euchre/EuchreTable.h"
@@ -546,7 +547,37 @@ inline std::vector<GameEntry> Games()
         },
         4000,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny, spite, klabberjass, euchre, exacta};
+    GameEntry bezique{
+        "Bezique",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestBezique>(*table) : std::make_unique<TestBezique>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestBezique::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = BeziqueTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                // A restored game is checked as any dealt one.
+                auto& g = static_cast<TestBezique&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress())
+                    g.handsStarted = 1;
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last phase, five of its nine tricks played, a card led: few
+        // ticks to the end of each restored game.
+        77,
+        [](CardGame& game) {
+            auto& g = static_cast<TestBezique&>(game);
+            return g.taken->Count() == 120 && g.tracker.playedCount == 1;
+        },
+        // A whole game from the deal takes about 2000 ticks at a table of
+        // two programs, and the frame test gives twice this.
+        1500,
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny, spite, klabberjass, euchre, exacta, bezique};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names
