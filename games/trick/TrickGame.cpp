@@ -28,6 +28,7 @@ struct BidDialogContext {
     const std::vector<TrickGame::BidChoice>* choices;
     int comboId;
     std::uint32_t chosen;
+    const TrickGame::BidDialogExtras* extras;
     LwComboBox combo{false, false};
 };
 
@@ -43,6 +44,8 @@ INT_PTR HandleBidDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM, BidDia
         for (const TrickGame::BidChoice& choice : *context->choices)
             context->combo.AddItem(choice.text, choice.code, false);
         context->combo.Fill(context->chosen);
+        if (context->extras && context->extras->init)
+            context->extras->init(dialog);
         return TRUE;
     }
     if (message != WM_COMMAND || !context)
@@ -50,6 +53,8 @@ INT_PTR HandleBidDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM, BidDia
     // There is no cancel: Escape and the close box leave the dialog open.
     if (LOWORD(wParam) == IDOK) {
         context->chosen = context->combo.GetSelectedData();
+        if (context->extras && context->extras->onOk)
+            context->chosen = context->extras->onOk(dialog, context->chosen);
         EndDialog(dialog, IDOK);
         return TRUE;
     }
@@ -233,6 +238,12 @@ void TrickGame::CardPlaces(std::vector<const BaseHand*>& places) const
 std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
                                    std::uint32_t preselected)
 {
+    return ChooseBid(dialogId, comboId, choices, preselected, BidDialogExtras{});
+}
+
+std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
+                                   std::uint32_t preselected, const BidDialogExtras& extras)
+{
     // What the list would select: the last choice carrying the code, else the first.
     std::uint32_t fallback = choices.empty() ? preselected : choices.front().code;
     for (const BidChoice& choice : choices) {
@@ -240,7 +251,7 @@ std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector
             fallback = preselected;
     }
     BusyGuard guard(busy);
-    BidDialogContext context{&choices, comboId, fallback};
+    BidDialogContext context{&choices, comboId, fallback, &extras};
     if (!app.RunModalDialog(dialogId, BidDialogProc, reinterpret_cast<LPARAM>(&context)))
         return fallback;
     return context.chosen;
