@@ -208,7 +208,11 @@ void Skat::ComputerSkatDecision(unsigned seat)
     if (ALLOWREJECT && BIDWANT[seat] == 0) {
         if (player.CountRank(11) == 0) {
             BIDWANT[seat] = kSkatReject | kSkatHand;
-            GAMEBID = BIDWANT[seat];
+        } else if (!player.isComputer) {
+            // The choice made for a person goes by his moves, which the
+            // other programs of a table see: no skat, then "I Pass".
+            SubmitBid(seat, 0, false);
+            return;
         } else {
             SetPane(2, app.GetResString(11432));
             BIDROUND = kSkatPassedOut;
