@@ -114,7 +114,7 @@ Skat::~Skat() = default;
 
 const wchar_t* Skat::GetName()
 {
-    return L"Skat";
+    return L"Rauber Skat";
 }
 
 int Skat::GetIndex()

@@ -395,7 +395,7 @@ inline std::vector<GameEntry> Games()
         4000,
     };
     GameEntry skat{
-        "Skat",
+        "Rauber Skat",
         [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
             auto game = table ? std::make_unique<TestSkat>(*table) : std::make_unique<TestSkat>();
             SetUpForTable(*game, folder);

@@ -185,7 +185,8 @@ std::string Details(TestSkat& g)
 
 TEST_CASE("The registry entry, the names, the rules page and the dialogs")
 {
-    CHECK(std::wstring(Skat::GetName()) == L"Skat");
+    CHECK(std::wstring(Skat::GetName()) == L"Rauber Skat");
+    CHECK(std::wstring(LwAppWindows(11401, 11400, 11402, nullptr).GetResString(11401)) == L"Skat");
     CHECK(Skat::GetIndex() == 14);
     GameTable table;
     std::unique_ptr<CardGame> game(Skat::Create(&table.statusBar, table.main.Get(), &table.renderer));
