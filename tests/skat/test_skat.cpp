@@ -897,3 +897,111 @@ TEST_CASE("A restore refuses what the rules cannot reach")
         CHECK(ok == c.from.empty());
     }
 }
+
+TEST_CASE("Two programs at one table: two people and a computer, at different sort settings, stay in step")
+{
+    for (unsigned seed : {2951u, 2952u}) {
+        CAPTURE(seed);
+        AutoAnswer answers;
+        // One plan for both people: each deal's wish read from the first to ask.
+        auto plan = std::make_shared<UserPlan>();
+        answers.SetChoice(GameDialogChoice(plan));
+        Table host(0);
+        Table guest(1);
+        host->SetMessageHandler(UserAnswers(*host, plan));
+        guest->SetMessageHandler(UserAnswers(*guest, plan));
+        host->SetSortOrder(2);
+        guest->SetSortOrder(1);
+        FakeConnection hostLink;
+        FakeConnection guestLink{0x56544C32};
+        host->SetConnection(&hostLink);
+        guest->SetConnection(&guestLink);
+        host->SetPlayer(1, L"Guest", false);
+        guest->SetPlayer(0, L"Host", false);
+        GameDriver a(*host, TestSkat::PileList(), &answers);
+        GameDriver b(*guest, TestSkat::PileList(), &answers);
+        a.SetCheck(Rules());
+        b.SetCheck(Rules());
+        a.SetLocalPolicy(UserPolicy(plan));
+        b.SetLocalPolicy(UserPolicy(plan));
+        // Only the cards a person plays by the computer's choice draw from the generator.
+        auto mirror = [](CardGame& game, unsigned seat) {
+            if (game.GetState() == kStatePlaying)
+                MirrorComputerChoice(game, seat);
+        };
+        a.SetRemoteMirror(mirror);
+        b.SetRemoteMirror(mirror);
+        a.SetMirroredSeats({1});
+        b.SetMirroredSeats({0});
+        TwinDriver twin(a, hostLink, b, guestLink);
+        host->StartOnlineGame(seed, true);
+        guest->StartOnlineGame(seed, false);
+        const bool done = twin.RunUntil(
+            [](CardGame& h, CardGame& g) {
+                return static_cast<TestSkat&>(h).gamesEnded == 1 && static_cast<TestSkat&>(g).gamesEnded == 1 &&
+                       h.GetState() == kStateIdle && g.GetState() == kStateIdle;
+            },
+            kGameTicks);
+        REQUIRE_MESSAGE(done, twin.Report());
+        CHECK(host->played == guest->played);
+        CHECK(host->hands.size() == guest->hands.size());
+        for (unsigned seat = 0; seat < 3; ++seat)
+            CHECK(host->Seat(seat).score == guest->Seat(seat).score);
+        // A person took the skat and laid two cards away, each a move of its own.
+        CHECK(plan->layAways >= 2);
+    }
+}
+
+TEST_CASE("Records received: allowed ones applied, refused ones put the table out of step")
+{
+    struct Case {
+        const char* name;
+        std::uint32_t bid;
+        std::uint32_t cardId;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a bid of 18", 18, 0, true},
+        {"I Pass", 0, 0, true},
+        {"a bid off the table", 21, 0, false},
+        {"the hold answer from the bidder", kSkatHold, 0, false},
+        {"the skat taken during the bidding", kSkatTake, 0, false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.name));
+        Table t;
+        FakeConnection link;
+        t->SetConnection(&link);
+        t->SetPlayer(1, L"Remote", false);
+        AutoAnswer answers;
+        GameDriver driver(*t, TestSkat::PileList(), &answers);
+        // A deal whose middlehand is the remote person.
+        unsigned seed = 3001;
+        for (;; ++seed) {
+            TestSkat probe;
+            probe.StartOnlineGame(seed, true);
+            if ((probe.GetDealer() + 2) % 3 == 1)
+                break;
+        }
+        t->StartOnlineGame(seed, true);
+        TestSkat& g = *t;
+        REQUIRE(g.TURN == 1);
+        MoveRecord record{};
+        record.bid = c.bid;
+        record.cardId = c.cardId;
+        record.seat = 1;
+        record.kind = kMoveBid;
+        std::vector<std::uint8_t> bytes(sizeof(record));
+        std::memcpy(bytes.data(), &record, sizeof(record));
+        DispatchFrame(g, kMsgMove, bytes);
+        g.Tick();
+        CHECK(g.Seat(1).MoveCount() == 0);
+        if (c.allowed) {
+            CHECK(g.TURN != 1);
+            continue;
+        }
+        CHECK(g.TURN == 1);
+        g.Tick();
+        CHECK(g.STATUS == kStateIdle);
+    }
+}
