@@ -1005,3 +1005,71 @@ TEST_CASE("Records received: allowed ones applied, refused ones put the table ou
         CHECK(g.STATUS == kStateIdle);
     }
 }
+
+TEST_CASE("The user's clicks: not his turn, the skat question, the lay-away without a legality test")
+{
+    Table t;
+    TestSkat& g = *t;
+    std::vector<std::wstring> told;
+    g.SetMessageHandler([&](const std::wstring& text, bool) {
+        told.push_back(text);
+        return true;
+    });
+    AtBidding(g);
+    // Middlehand (seat 2) to bid: a click is answered with whose turn it is.
+    Card* card = g.Seat(0).FirstCard();
+    g.OnCardClicked(card);
+    CHECK(told == std::vector<std::wstring>{L"It is Betty's turn to bid"});
+    CHECK_FALSE(card->raised);
+    Move(g, 18);
+    Move(g, 0);
+    Move(g, 20); // the dealer, the user, bids 20 to middlehand
+    Move(g, 0);
+    REQUIRE(g.SOLOIST == 0);
+    g.STATUS = kStateBidding;
+    told.clear();
+    // BIDROUND 1: a click does nothing; the question is asked and Yes is a move.
+    g.OnCardClicked(card);
+    CHECK(g.Seat(0).MoveCount() == 0);
+    g.LocalBid(0);
+    CHECK(told == std::vector<std::wstring>{L"Do you take the Skat?"});
+    REQUIRE(g.Seat(0).MoveCount() == 1);
+    g.ApplyQueuedBid(0);
+    REQUIRE(g.BIDROUND == kSkatFirstAway);
+    // Two clicks lay a card away; a third before the move is applied is refused.
+    const std::uint32_t away = card->id;
+    g.OnCardClicked(card);
+    CHECK(card->raised);
+    g.OnCardClicked(card);
+    g.OnCardClicked(g.Seat(0).CardAt(1));
+    g.OnCardClicked(g.Seat(0).CardAt(1));
+    CHECK(g.Seat(0).MoveCount() == 1);
+    g.ApplyQueuedBid(0);
+    CHECK(g.laidAway->FindCardById(away));
+    CHECK(g.BIDROUND == kSkatSecondAway);
+    CHECK(g.Seat(0).Count() == 10);
+    CHECK(g.WINNINGS[0] == static_cast<std::uint32_t>(Skat::CardPoints(*card)));
+}
+
+TEST_CASE("The matadors are told when the game is declared")
+{
+    Table t;
+    TestSkat& g = *t;
+    std::vector<std::wstring> told;
+    g.SetMessageHandler([&](const std::wstring& text, bool) {
+        told.push_back(text);
+        return true;
+    });
+    AtBidding(g);
+    GiveHands(g, {{11, 'c'}, {14, 'h'}}, {{11, 's'}}, {{11, 'h'}});
+    Move(g, 0);
+    Move(g, 0);
+    REQUIRE(g.SOLOIST == 1);
+    // Forehand is a computer seat here; its moves are given by hand.
+    g.STATUS = kStateBidding;
+    Move(g, 0);
+    Move(g, kSkatHearts);
+    CHECK(told.back() == L"Alfred is without 1 matador.");
+    CHECK(g.Seat(1).GetBidText() == L"Hearts Hand");
+    CHECK(g.GAMEVALUE == 0);
+}
