@@ -130,6 +130,12 @@ vantrel_server(loopback-web "^READY (port=[0-9]+ log=.+)$" "--web={}"
                ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/web/webserver.py --max-seconds 300
                --port ${VANTREL_LOOPBACK_PORT})
 
+# The simulated card reader of tests/fixtures/ReaderSim.cpp on a pty, linked
+# as COM1: (the test prefix maps COM1: to COM4: to <build>/serial/com1 ...),
+# passed as "--control-port=<n>"; tests of it lock `serialports`.
+vantrel_server(reader "^READY control=([0-9]+)" "--control-port={}"
+               ${CMAKE_BINARY_DIR}/tests/readersim --links ${CMAKE_BINARY_DIR}/serial --max-seconds 300)
+
 # The test's command: its program, or the program beside the server it asks for.
 function(vantrel_test_command src target out)
     file(STRINGS ${src} asks REGEX "^// ctest: SERVER ")

@@ -7,7 +7,7 @@
 set -u
 prefix=$1
 ready="$prefix/.vantrel-ready"
-made() { [ -f "$ready" ] && [ -f "$prefix/.vantrel-offline" ] && [ -d "$prefix/.vantrel-clean" ]; }
+made() { [ -f "$ready" ] && [ -f "$prefix/.vantrel-offline" ] && [ -f "$prefix/.vantrel-ports" ] && [ -d "$prefix/.vantrel-clean" ]; }
 made && exit 0
 mkdir -p "$(dirname "$prefix")"
 (
@@ -34,8 +34,16 @@ mkdir -p "$(dirname "$prefix")"
     for value in AutoUpdate_Freq=20710 AutoUpdate_Date=16852751 HintShow=0; do
         wine reg add "$key" /v "${value%%=*}" /t REG_SZ /d "${value#*=}" /f >/dev/null 2>&1 </dev/null
     done
+    # COM1: to COM4: are links in the build tree, which the reader
+    # simulator points at its pty (a link made in dosdevices is rewritten by
+    # Wine; the registry's mapping is followed). No test meets a real port.
+    links="$(dirname "$prefix")/serial"
+    mkdir -p "$links"
+    for n in 1 2 3 4; do
+        wine reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /t REG_SZ /d "$links/com$n" /f >/dev/null 2>&1 </dev/null
+    done
     wineserver -w
-    touch "$prefix/.vantrel-offline"
+    touch "$prefix/.vantrel-offline" "$prefix/.vantrel-ports"
     clean="$prefix/.vantrel-clean"
     mkdir -p "$clean/drive_c"
     for entry in "$prefix"/*.reg "$prefix/.update-timestamp" "$prefix/dosdevices"; do

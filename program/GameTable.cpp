@@ -6,9 +6,11 @@
 #include "games/table/Tablanette.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
+#include "games/trick/FunnyGame.h"
 #include "games/trick/GermanWhist.h"
 #include "games/trick/Knaves.h"
 #include "games/trick/KnockoutWhist.h"
+#include "games/trick/OhHell.h"
 #include "games/trick/Scotch.h"
 #include "games/trick/Skat.h"
 #include "games/trick/Spades.h"
@@ -27,9 +29,11 @@ std::vector<GameEntry> VantrelGameTable()
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
         GameEntry{&Durok::GetName, &Durok::GetIndex, &Durok::Create},
         GameEntry{&Fantan::GetName, &Fantan::GetIndex, &Fantan::Create},
+        GameEntry{&FunnyGame::GetName, &FunnyGame::GetIndex, &FunnyGame::Create},
         GameEntry{&GermanWhist::GetName, &GermanWhist::GetIndex, &GermanWhist::Create},
         GameEntry{&Knaves::GetName, &Knaves::GetIndex, &Knaves::Create},
         GameEntry{&KnockoutWhist::GetName, &KnockoutWhist::GetIndex, &KnockoutWhist::Create},
+        GameEntry{&OhHell::GetName, &OhHell::GetIndex, &OhHell::Create},
         GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
         GameEntry{&Scotch::GetName, &Scotch::GetIndex, &Scotch::Create},
         GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},

@@ -1,5 +1,6 @@
 #include "smartcard/LwSmartCard.h"
 
+#include "smartcard/LwMouse.h"
 #include "smartcard/LwPCSC.h"
 
 #include <algorithm>
@@ -99,6 +100,7 @@ bool IsAcsReaderName(const std::wstring& readerName)
 SmartCardReaderMakers SystemSmartCardReaders()
 {
     SmartCardReaderMakers makers;
+    makers.acs = [](std::wstring& name, int type) { return LwMouse::Create(name, type); };
     makers.pcsc = [](std::wstring& name) { return LwPCSC::Create(name); };
     return makers;
 }

@@ -91,7 +91,7 @@ struct SmartCardReaderMakers {
     std::function<SmartCardReader(std::wstring& name, int type)> acs;
     std::function<SmartCardReader(std::wstring& name)> pcsc;
 };
-// The program's own: the PC/SC readers; no serial or USB reader is built yet.
+// The program's own: the ACS reader (USB device or serial port) and PC/SC.
 SmartCardReaderMakers SystemSmartCardReaders();
 
 // Tries the kinds of the mask in a fixed order (USB reader, serial ports,

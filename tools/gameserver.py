@@ -133,12 +133,14 @@ class Game:
 # One row per game the program offers online; each game adds its own.
 GAMES = {g.index: g for g in (
     Game("Comet", 3, seats=4, record=16, seat_at=9),
+    Game("FunnyGame", 8, seats=4, record=16, seat_at=9),
     Game("GermanWhist", 9, seats=2, record=16, seat_at=9),
     # The smart-card games play no moves at a table: the framework's record.
     Game("Durok", 4, seats=2, record=24, seat_at=23),
     Game("Fantan", 7, seats=4, record=16, seat_at=9),
     Game("Knaves", 11, seats=3, record=16, seat_at=9),
     Game("KnockoutWhist", 23, seats=4, record=16, seat_at=9),
+    Game("OhHell", 12, seats=4, record=16, seat_at=9),
     Game("SCBlackJack", 21, seats=2, record=16, seat_at=9),
     Game("SCPoker", 22, seats=2, record=16, seat_at=9),
     Game("Scotch", 13, seats=4, record=16, seat_at=9),

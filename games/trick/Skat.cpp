@@ -1325,5 +1325,5 @@ bool Skat::IsReachableDeal() const
     if (onTable > 0 && LEADER != leader)
         return false;
     // The two cards never played, in the skat or laid away, stay counted.
-    return IsReachableTrick(leader, onTable, closed, skat == 2 ? trumpHand.get() : laidAway.get());
+    return IsReachableTrick(leader, onTable, closed, std::vector<const BaseHand*>{trumpHand.get(), laidAway.get()});
 }

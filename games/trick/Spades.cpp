@@ -37,12 +37,6 @@ constexpr std::uint32_t kMaxBid = 13;
 constexpr std::uint32_t kBagsPerPenalty = 10;
 constexpr std::int32_t kBagPenalty = 100;
 
-// Table layout, in pixels: the side seats' played cards and labels stand
-// this far from the edge, the partner's label this far below the top.
-constexpr int kSideMargin = 10;
-constexpr int kTopLabelOffset = 5;
-constexpr int kSideLabelGap = 10;
-
 } // namespace
 
 void SetSpadeRanks(Deck& deck, bool twoHigh)
@@ -116,51 +110,7 @@ void Spades::SetPosition(unsigned seat)
     leftSeat = (POSITION + 1) % kSeats;
     acrossSeat = (POSITION + 2) % kSeats;
     rightSeat = (POSITION + 3) % kSeats;
-
-    // Layout positions: 0 the local hand at the bottom, 1 just above it (the
-    // local played card), 2 halfway down (the side seats), 3 at the top.
-    LayoutSeats(5);
-    const int h = renderer && *renderer ? (*renderer)->GetCardHeight() : 0;
-    const std::uint32_t middle = static_cast<std::uint32_t>(seatAlign[2]);
-
-    Player& local = *seats[POSITION];
-    local.SetHorizontalLayout(kPlaceCentre | kPlaceSpread, 0);
-    local.SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[0]), seatHandOffset[0]);
-    TextWindow& localLabel = local.GetLabel();
-    localLabel.xFlags = kPlaceCentre;
-    localLabel.xOffset = 0;
-    localLabel.yFlags = static_cast<std::uint32_t>(seatAlign[0]);
-    localLabel.yOffset = seatLabelOffset[0];
-    tableHands[POSITION]->SetHorizontalLayout(kPlaceCentre, 0);
-    tableHands[POSITION]->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[1]), seatHandOffset[1]);
-
-    // The side seats: the played card at the edge, the name just below it.
-    for (auto [s, edge] : {std::pair<unsigned, std::uint32_t>{leftSeat, kPlaceLeft}, {rightSeat, kPlaceRight}}) {
-        TextWindow& label = seats[s]->GetLabel();
-        label.xFlags = edge;
-        label.xOffset = kSideMargin;
-        label.yFlags = kPlaceCentre;
-        label.yOffset = h / 2 + kSideLabelGap;
-        tableHands[s]->SetHorizontalLayout(edge, kSideMargin);
-        tableHands[s]->SetVerticalLayout(middle, seatHandOffset[2]);
-    }
-    TextWindow& acrossLabel = seats[acrossSeat]->GetLabel();
-    acrossLabel.xFlags = kPlaceCentre;
-    acrossLabel.xOffset = 0;
-    acrossLabel.yFlags = kPlaceTop;
-    acrossLabel.yOffset = kTopLabelOffset;
-    tableHands[acrossSeat]->SetHorizontalLayout(kPlaceCentre, 0);
-    tableHands[acrossSeat]->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[3]), seatHandOffset[3]);
-
-    // Only the user's own cards answer a click.
-    for (unsigned s = 0; s < kSeats; ++s) {
-        Player& player = *seats[s];
-        const bool own = s == POSITION;
-        player.clickCallback = own ? &CardGame::HandClickCallback : nullptr;
-        player.raiseMode = own ? kRaiseOne : kRaiseNone;
-        player.Relayout();
-        tableHands[s]->Relayout();
-    }
+    LayoutEdgeSeats();
 }
 
 void Spades::LayoutTable(int toolbarHeight)

@@ -5,6 +5,7 @@
 #include "framework/Deck.h"
 #include "framework/GameTexts.h"
 #include "framework/Player.h"
+#include "framework/TextWindow.h"
 #include "lib/LwComboBox.h"
 #include "lib/LwHelpers.h"
 #include "lib/LwWindowHelpers.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 using namespace LwLibrary;
 
@@ -23,6 +25,11 @@ constexpr int kLabelMargin = 15;   // the side seats' hands and labels
 constexpr int kTrumpMargin = 20;
 constexpr int kTopLabelRoom = 25;  // the top seat's label above its card
 constexpr int kCardGap = 10;
+// The edge layout: played cards and side labels this far from the edge,
+// the side names this far below their cards, the top name below the top.
+constexpr int kEdgeMargin = 10;
+constexpr int kEdgeLabelGap = 10;
+constexpr int kEdgeTopLabel = 5;
 
 struct BidDialogContext {
     const std::vector<TrickGame::BidChoice>* choices;
@@ -136,6 +143,56 @@ void TrickGame::LayoutFourSeats()
         tableHands[s]->Relayout();
     }
     trumpHand->Relayout();
+}
+
+void TrickGame::LayoutEdgeSeats()
+{
+    const unsigned leftSeat = (POSITION + 1) % 4;
+    const unsigned acrossSeat = (POSITION + 2) % 4;
+    const unsigned rightSeat = (POSITION + 3) % 4;
+
+    // Layout positions: 0 the local hand at the bottom, 1 just above it (the
+    // local played card), 2 halfway down (the side seats), 3 at the top.
+    LayoutSeats(5);
+    const int h = renderer && *renderer ? (*renderer)->GetCardHeight() : 0;
+    const std::uint32_t middle = static_cast<std::uint32_t>(seatAlign[2]);
+
+    Player& local = *seats[POSITION];
+    local.SetHorizontalLayout(kPlaceCentre | kPlaceSpread, 0);
+    local.SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[0]), seatHandOffset[0]);
+    TextWindow& localLabel = local.GetLabel();
+    localLabel.xFlags = kPlaceCentre;
+    localLabel.xOffset = 0;
+    localLabel.yFlags = static_cast<std::uint32_t>(seatAlign[0]);
+    localLabel.yOffset = seatLabelOffset[0];
+    tableHands[POSITION]->SetHorizontalLayout(kPlaceCentre, 0);
+    tableHands[POSITION]->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[1]), seatHandOffset[1]);
+
+    for (auto [s, edge] : {std::pair<unsigned, std::uint32_t>{leftSeat, kPlaceLeft}, {rightSeat, kPlaceRight}}) {
+        TextWindow& label = seats[s]->GetLabel();
+        label.xFlags = edge;
+        label.xOffset = kEdgeMargin;
+        label.yFlags = kPlaceCentre;
+        label.yOffset = h / 2 + kEdgeLabelGap;
+        tableHands[s]->SetHorizontalLayout(edge, kEdgeMargin);
+        tableHands[s]->SetVerticalLayout(middle, seatHandOffset[2]);
+    }
+    TextWindow& acrossLabel = seats[acrossSeat]->GetLabel();
+    acrossLabel.xFlags = kPlaceCentre;
+    acrossLabel.xOffset = 0;
+    acrossLabel.yFlags = kPlaceTop;
+    acrossLabel.yOffset = kEdgeTopLabel;
+    tableHands[acrossSeat]->SetHorizontalLayout(kPlaceCentre, 0);
+    tableHands[acrossSeat]->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[3]), seatHandOffset[3]);
+
+    for (unsigned s = 0; s < 4; ++s) {
+        Player& player = *seats[s];
+        const bool own = s == POSITION;
+        player.clickCallback = own ? &CardGame::HandClickCallback : nullptr;
+        player.raiseMode = own ? kRaiseOne : kRaiseNone;
+        player.Relayout();
+        tableHands[s]->Relayout();
+    }
 }
 
 void TrickGame::FitAcrossCard(const RECT& area)
@@ -351,6 +408,15 @@ bool TrickGame::LoadTaken(LwXml& reader)
 bool TrickGame::IsReachableTrick(unsigned leader, std::size_t onTable, std::size_t closed,
                                  const BaseHand* alsoUnplayed) const
 {
+    std::vector<const BaseHand*> also;
+    if (alsoUnplayed)
+        also.push_back(alsoUnplayed);
+    return IsReachableTrick(leader, onTable, closed, also);
+}
+
+bool TrickGame::IsReachableTrick(unsigned leader, std::size_t onTable, std::size_t closed,
+                                 const std::vector<const BaseHand*>& alsoUnplayed) const
+{
     if (seatCount == 0 || tracker.playedCount != onTable || tableHands.size() != seatCount)
         return false;
     const Card* lead = nullptr;
@@ -400,8 +466,10 @@ bool TrickGame::IsReachableTrick(unsigned leader, std::size_t onTable, std::size
     };
     for (const auto& seat : seats)
         count(*seat);
-    if (alsoUnplayed)
-        count(*alsoUnplayed);
+    for (const BaseHand* hand : alsoUnplayed) {
+        if (hand)
+            count(*hand);
+    }
     for (std::size_t i = 0; i < deck->StoredCount(); ++i)
         ++dealt[deck->StoredCard(i)->suit];
     for (std::uint32_t suit = 0; suit < PlayTracker::kSuits; ++suit) {

@@ -86,6 +86,11 @@ protected:
     // between them, the trump card at the top left. Only the user's own
     // cards answer a click.
     void LayoutFourSeats();
+    // Four seats each for himself: the user at the bottom, the played cards
+    // of the side seats at the window's edges with their names below them,
+    // the seat across named at the top and its card below the name. Only
+    // the user's own cards answer a click; the trump hand is the game's.
+    void LayoutEdgeSeats();
     // The card of the seat across as far below the top as the user's stands
     // above the bottom, unless the window is so low that the two would meet.
     void FitAcrossCard(const RECT& area);
@@ -123,6 +128,9 @@ protected:
     // each suit's safe rounds no more than the deal gave.
     bool IsReachableTrick(unsigned leader, std::size_t onTable, std::size_t closed,
                           const BaseHand* alsoUnplayed) const;
+    // ... with any number of such hands (the undealt cards as well).
+    bool IsReachableTrick(unsigned leader, std::size_t onTable, std::size_t closed,
+                          const std::vector<const BaseHand*>& alsoUnplayed) const;
 
     // Per seat, the card it has put into the current trick.
     std::vector<std::unique_ptr<Hand>> tableHands;

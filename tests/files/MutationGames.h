@@ -12,8 +12,10 @@
 #include "comet/CometTable.h"
 #include "durok/DurokTable.h"
 #include "fantan/FantanTable.h"
+#include "funny/FunnyTable.h"
 #include "germanwhist/GermanWhistTable.h"
 #include "knockout/KnockoutTable.h"
+#include "ohhell/OhHellTable.h"
 #include "scotch-knaves/TrickGames.h"
 #include "skat/SkatTable.h"
 #include "spades/SpadesTable.h"
@@ -21,6 +23,7 @@
 #include "war/WarTable.h"
 #include "whist/WhistTable.h"
 #include "zetema/ZetemaTable.h"
+#include "scotch-knaves/TrickGames.h"
 
 #include <doctest/doctest.h>
 
@@ -394,6 +397,59 @@ inline std::vector<GameEntry> Games()
         },
         4000,
     };
+    GameEntry ohHell{
+        "Oh! Hell",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestOhHell>(*table) : std::make_unique<TestOhHell>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestOhHell::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = OhHellTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                // A restored deal is checked as any dealt one.
+                auto& g = static_cast<TestOhHell&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress())
+                    g.handsStarted = 1;
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last deal, eleven tricks played, two cards on the table: the
+        // recap holds twelve deals.
+        1213,
+        [](CardGame& game) {
+            auto& g = static_cast<TestOhHell&>(game);
+            return g.GAME == 13 && g.taken->Count() == 44 && g.tracker.playedCount == 2;
+        },
+        3000,
+    };
+    GameEntry funny{
+        "Funny Game",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestFunny>(*table) : std::make_unique<TestFunny>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestFunny::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = FunnyTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                static_cast<TestFunny&>(game).AdoptRestored();
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last deal, two cards of a trick on the table: a deal may end
+        // early, so no trick number is named.
+        2626,
+        [](CardGame& game) {
+            auto& g = static_cast<TestFunny&>(game);
+            return g.GAME == 12 && g.STATUS == kStatePlaying && g.tracker.playedCount == 2 && g.taken->Count() >= 8;
+        },
+        4000,
+    };
     GameEntry skat{
         "Rauber Skat",
         [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
@@ -422,7 +478,8 @@ inline std::vector<GameEntry> Games()
         },
         3000,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, skat};
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny,
+            skat};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names

@@ -3,15 +3,20 @@
 // test winscard.dll: the controls and the credit after New, a blackjack
 // hand won and one lost, a poker hand with raised cards, the double-up and
 // a pick; no reader, then one; no card, then one; and without /S no game.
+// The simulated serial reader waits on COM1: all the while: the games never
+// open a serial port.
 // ctest: RESOURCE_LOCK appdata
 // ctest: RESOURCE_LOCK desktop
 // ctest: RESOURCE_LOCK winscard
 // ctest: ENVIRONMENT WINEDLLOVERRIDES=winscard=n,b
 // ctest: FIXTURES_REQUIRED winscard
+// ctest: SERVER reader
+// ctest: RESOURCE_LOCK serialports
 #include <doctest/doctest.h>
 
 #include "scard/CardBytes.h"
 #include "scard/WinscardFiles.h"
+#include "serial/ReaderSimulator.h"
 #include "support/CardTable.h"
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
@@ -130,6 +135,8 @@ struct CardProgram : ProgramFixture {
 
 TEST_CASE("Smartcard Blackjack in the real program: New, a hand won with Draw and Hold, a hand lost")
 {
+    SerialTest::ReaderSimulator serialReader;
+    serialReader.Reset();
     CardProgram f;
     f.files.Write("reader ACS ACR38U 0\ncard 1\ncredit 500\nseed 3\n" + WinscardFiles::Stack({C(10), C(6), D(10), D(7), S(4)}) +
                   WinscardFiles::Stack({H(10), H(6), S(10), S(7), C(9)}));
@@ -188,6 +195,7 @@ TEST_CASE("Smartcard Blackjack in the real program: New, a hand won with Draw an
     f.QuitAndClose();
     // The card keeps its credit: 500 - 2 + 4 - 4.
     CHECK(f.files.State().find("credit 498") != std::string::npos);
+    CHECK(serialReader.Log().empty());
 }
 
 TEST_CASE("Smartcard Poker in the real program: raised cards, the double-up question and a pick")
