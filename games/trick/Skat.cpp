@@ -1292,6 +1292,10 @@ bool Skat::IsReachableDeal() const
             return false;
         if (player.ShowsTricks() != (playing && STATUS != kStateBidsMade))
             return false;
+        // The user's cards face up, the others' face down but an Open soloist's.
+        const bool shown = seat == POSITION || (playing && (GAMEBID & kSkatOpen) && seat == SOLOIST);
+        if (player.force != (shown ? kForceFaces : kForceBacks))
+            return false;
     }
     if (TRICKPOINTS != tablePoints)
         return false;

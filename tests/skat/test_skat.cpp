@@ -881,6 +881,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
         {"Reject after a bid", L"<ALLOWREJECT", L"<ALLOWREJECT>1</ALLOWREJECT>"},
         {"card points from nowhere", L"<WINNINGS", L"<WINNINGS>200</WINNINGS>"},
         {"a trick too many", L"<REALTRICKS", L"<REALTRICKS>11</REALTRICKS>"},
+        {"a computer's cards shown", L"<FORCE>2", L"<FORCE>1</FORCE>"},
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
