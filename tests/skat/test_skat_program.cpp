@@ -6,7 +6,8 @@
 // dialog, the matadors told, cards played by clicking, Save (the program
 // closes), the next start resuming the game and removing the file, and the
 // hand played to its end and scored.
-// A screenshot of the Open game: build/screenshots/skat_program.png.
+// Screenshots: the game dialog (build/screenshots/skat_game_dialog.png) and
+// the Open game (build/screenshots/skat_program.png).
 // ctest: RESOURCE_LOCK appdata
 // ctest: RESOURCE_LOCK desktop
 #include <doctest/doctest.h>
@@ -295,6 +296,8 @@ struct Declarer {
                     }
                     CHECK(SendMessageW(GetDlgItem(box.window, 11404), BM_GETCHECK, 0, 0) == BST_CHECKED);
                     SendMessageW(GetDlgItem(box.window, 11406), BM_SETCHECK, BST_CHECKED, 0);
+                    Sleep(200);
+                    TakeScreenshot("skat_game_dialog");
                     PressOk(box.window);
                 } else if (box.text == L"Do you take the Skat?") {
                     askedSkat = true;
