@@ -17,6 +17,7 @@
 #include "games/trick/KnockoutWhist.h"
 #include "games/trick/OhHell.h"
 #include "games/trick/Scotch.h"
+#include "games/trick/Skat.h"
 #include "games/trick/Spades.h"
 #include "games/trick/Whist.h"
 #include "smartcard/SCBlackJack.h"
@@ -45,6 +46,7 @@ std::vector<GameEntry> VantrelGameTable()
         GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
         GameEntry{&Scotch::GetName, &Scotch::GetIndex, &Scotch::Create},
         GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},
+        GameEntry{&Skat::GetName, &Skat::GetIndex, &Skat::Create},
         GameEntry{&Spades::GetName, &Spades::GetIndex, &Spades::Create},
         GameEntry{&Spite::GetName, &Spite::GetIndex, &Spite::Create},
         GameEntry{&Tablanette::GetName, &Tablanette::GetIndex, &Tablanette::Create},

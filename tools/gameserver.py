@@ -148,6 +148,7 @@ GAMES = {g.index: g for g in (
     Game("SCBlackJack", 21, seats=2, record=16, seat_at=9),
     Game("SCPoker", 22, seats=2, record=16, seat_at=9),
     Game("Scotch", 13, seats=4, record=16, seat_at=9),
+    Game("Skat", 14, seats=3, record=16, seat_at=9),
     Game("Spades", 15, seats=4, record=16, seat_at=9),
     Game("Spite", 16, seats=2, record=12, seat_at=4, seat_width=4),
     Game("Tablanette", 17, seats=2, record=20, seat_at=18),

@@ -501,7 +501,7 @@ bool TrickGame::IsReachableTrick(unsigned leader, std::size_t onTable, std::size
         }
         // From the deal's count, one fewer with every round led; no suit
         // at all is never led.
-        const std::int32_t most = tracker.trumpSuit == kSuitNone
+        const std::int32_t most = tracker.trumpSuit == kSuitNone && dealt[kSuitNone] == 0
                                       ? std::numeric_limits<std::int32_t>::max()
                                       : static_cast<std::int32_t>(dealt[suit] / seatCount) - 1;
         const std::int32_t rounds = tracker.safeRounds[suit];

@@ -20,6 +20,7 @@
 #include "klabberjass/JassTable.h"
 #include "knockout/KnockoutTable.h"
 #include "ohhell/OhHellTable.h"
+#include "skat/SkatTable.h"
 #include "spades/SpadesTable.h"
 #include "spite/SpiteTable.h"
 #include "tablanette/TablanetteTable.h"
@@ -577,7 +578,35 @@ inline std::vector<GameEntry> Games()
         // two programs, and the frame test gives twice this.
         1500,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny, spite, klabberjass, euchre, exacta, bezique};
+    GameEntry skat{
+        "Rauber Skat",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestSkat>(*table) : std::make_unique<TestSkat>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestSkat::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = SkatTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                // A restored deal is checked as any dealt one.
+                auto& g = static_cast<TestSkat&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress())
+                    g.handsStarted = 1;
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // One of the last two deals, its game declared, five tricks played, a card led.
+        5140,
+        [](CardGame& game) {
+            auto& g = static_cast<TestSkat&>(game);
+            return g.GAME >= 7 && g.BIDROUND == kSkatPlaying && g.STATUS == kStatePlaying &&
+                   g.taken->Count() >= 15 && g.tracker.playedCount == 1;
+        },
+        3000,
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny, spite, klabberjass, euchre, exacta, bezique, skat};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names
