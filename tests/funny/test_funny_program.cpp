@@ -12,7 +12,7 @@
 
 #include "FunnyTable.h"
 #include "lib/LwFile.h"
-#include "scotch-knaves/ProgramPlay.h"
+#include "support/ProgramPlay.h"
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
 #include "support/ProgramFixture.h"
@@ -43,13 +43,6 @@ std::wstring HallOfFamePath()
 bool Exists(const std::wstring& path)
 {
     return LwLibrary::FileExists(path.c_str());
-}
-
-LRESULT Remote(HWND window, UINT message, WPARAM wParam = 0)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, message, wParam, 0, SMTO_ABORTIFHUNG, 5000, &result);
-    return static_cast<LRESULT>(result);
 }
 
 // A contract whose deal is played to its last trick.
