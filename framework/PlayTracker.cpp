@@ -60,8 +60,11 @@ void PlayTracker::ComputeSafeRounds(const std::uint32_t totals[kSuits])
 {
     if (seatCount == 0)
         return;
+    // Trump "none" with cards of no suit in play (jacks made trumps of no
+    // suit, as at Grand) is a trump game all the same.
+    const bool noTrumps = trumpSuit == kNoSuit && totals[kNoSuit] == 0;
     for (std::uint32_t s = 0; s < kSuits; ++s) {
-        if (trumpSuit == kNoSuit)
+        if (noTrumps)
             safeRounds[s] = kAlwaysSafe;
         else
             safeRounds[s] = static_cast<std::int32_t>(totals[s] / seatCount) - 1;

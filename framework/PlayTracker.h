@@ -66,6 +66,8 @@ public:
     // the deck (its undealt cards), a turned-up card, a skat; never a hand of
     // played cards.
     void RecountUnplayed(const std::vector<const BaseHand*>& holders);
+    // Trump 4 is no trump, unless cards of suit 4 are in play: then those
+    // are the trumps (jacks at Grand) and the safe rounds are counted.
     void SetTrump(std::uint32_t suit);
 
     // Adds a card to the current trick; true when it now wins the trick.

@@ -142,7 +142,8 @@ void PlayTracker::EvaluateHand(BaseHand& hand, std::uint32_t gapsAllowed) const
 void PlayTracker::EvaluateHand(BaseHand& hand, std::uint32_t trump, std::uint32_t gapsAllowed) const
 {
     trump = Card::ToSuit(trump);
-    const bool hasTrump = trump != kNoSuit;
+    // Cards of no suit still unplayed are trumps (jacks at Grand).
+    const bool hasTrump = trump != kNoSuit || CountUnseen(kNoSuit) > 0;
     const std::uint64_t gaps = gapsAllowed;
 
     std::uint32_t held[kSuits] = {};
@@ -169,7 +170,8 @@ void PlayTracker::EvaluateHand(BaseHand& hand, std::uint32_t trump, std::uint32_
     double estimate = 0.0;
     if (hasTrump) {
         const std::uint32_t trumps = held[trump];
-        const std::uint32_t seats = CountSeatsHoldingSuit(trump);
+        // Voids are kept for the four suits only: every seat may hold a jack.
+        const std::uint32_t seats = trump == kNoSuit ? seatCount : CountSeatsHoldingSuit(trump);
         if (trumps > 0 && seats > 1) {
             const std::uint32_t out = CountUnseen(trump);
             const std::uint32_t others = out > trumps ? out - trumps : 0;

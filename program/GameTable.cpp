@@ -3,14 +3,21 @@
 #include "games/table/Comet.h"
 #include "games/table/Durok.h"
 #include "games/table/Fantan.h"
+#include "games/table/Spite.h"
 #include "games/table/Tablanette.h"
 #include "games/table/War.h"
 #include "games/table/Zetema.h"
+#include "games/trick/Bezique.h"
+#include "games/trick/Euchre.h"
+#include "games/trick/Exacta.h"
+#include "games/trick/FunnyGame.h"
 #include "games/trick/GermanWhist.h"
+#include "games/trick/Jass.h"
 #include "games/trick/Knaves.h"
 #include "games/trick/KnockoutWhist.h"
 #include "games/trick/OhHell.h"
 #include "games/trick/Scotch.h"
+#include "games/trick/Skat.h"
 #include "games/trick/Spades.h"
 #include "games/trick/Whist.h"
 #include "smartcard/SCBlackJack.h"
@@ -24,17 +31,24 @@
 std::vector<GameEntry> VantrelGameTable()
 {
     return {
+        GameEntry{&Bezique::GetName, &Bezique::GetIndex, &Bezique::Create},
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
         GameEntry{&Durok::GetName, &Durok::GetIndex, &Durok::Create},
+        GameEntry{&Euchre::GetName, &Euchre::GetIndex, &Euchre::Create},
+        GameEntry{&Exacta::GetName, &Exacta::GetIndex, &Exacta::Create},
         GameEntry{&Fantan::GetName, &Fantan::GetIndex, &Fantan::Create},
+        GameEntry{&FunnyGame::GetName, &FunnyGame::GetIndex, &FunnyGame::Create},
         GameEntry{&GermanWhist::GetName, &GermanWhist::GetIndex, &GermanWhist::Create},
+        GameEntry{&Jass::GetName, &Jass::GetIndex, &Jass::Create},
         GameEntry{&Knaves::GetName, &Knaves::GetIndex, &Knaves::Create},
         GameEntry{&KnockoutWhist::GetName, &KnockoutWhist::GetIndex, &KnockoutWhist::Create},
         GameEntry{&OhHell::GetName, &OhHell::GetIndex, &OhHell::Create},
         GameEntry{&SCBlackJack::GetName, &SCBlackJack::GetIndex, &SCBlackJack::Create},
         GameEntry{&Scotch::GetName, &Scotch::GetIndex, &Scotch::Create},
         GameEntry{&SCPoker::GetName, &SCPoker::GetIndex, &SCPoker::Create},
+        GameEntry{&Skat::GetName, &Skat::GetIndex, &Skat::Create},
         GameEntry{&Spades::GetName, &Spades::GetIndex, &Spades::Create},
+        GameEntry{&Spite::GetName, &Spite::GetIndex, &Spite::Create},
         GameEntry{&Tablanette::GetName, &Tablanette::GetIndex, &Tablanette::Create},
         GameEntry{&War::GetName, &War::GetIndex, &War::Create},
         GameEntry{&Whist::GetName, &Whist::GetIndex, &Whist::Create},

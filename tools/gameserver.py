@@ -133,10 +133,15 @@ class Game:
 
 # One row per game the program offers online; each game adds its own.
 GAMES = {g.index: g for g in (
+    Game("Bezique", 1, seats=2, record=16, seat_at=9),
     Game("Comet", 3, seats=4, record=16, seat_at=9),
+    Game("FunnyGame", 8, seats=4, record=16, seat_at=9),
     Game("GermanWhist", 9, seats=2, record=16, seat_at=9),
+    Game("Jass", 10, seats=2, record=16, seat_at=9),
     # The smart-card games play no moves at a table: the framework's record.
     Game("Durok", 4, seats=2, record=24, seat_at=23),
+    Game("Euchre", 5, seats=4, record=16, seat_at=9),
+    Game("Exacta", 6, seats=4, record=16, seat_at=9),
     Game("Fantan", 7, seats=4, record=16, seat_at=9),
     Game("Knaves", 11, seats=3, record=16, seat_at=9),
     Game("KnockoutWhist", 23, seats=4, record=16, seat_at=9),
@@ -144,7 +149,9 @@ GAMES = {g.index: g for g in (
     Game("SCBlackJack", 21, seats=2, record=16, seat_at=9),
     Game("SCPoker", 22, seats=2, record=16, seat_at=9),
     Game("Scotch", 13, seats=4, record=16, seat_at=9),
+    Game("Skat", 14, seats=3, record=16, seat_at=9),
     Game("Spades", 15, seats=4, record=16, seat_at=9),
+    Game("Spite", 16, seats=2, record=12, seat_at=4, seat_width=4),
     Game("Tablanette", 17, seats=2, record=20, seat_at=18),
     Game("War", 18, seats=2, record=16, seat_at=9),
     Game("Whist", 19, seats=4, record=16, seat_at=9),

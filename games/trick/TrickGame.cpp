@@ -35,6 +35,7 @@ struct BidDialogContext {
     const std::vector<TrickGame::BidChoice>* choices;
     int comboId;
     std::uint32_t chosen;
+    const TrickGame::BidDialogExtras* extras;
     LwComboBox combo{false, false};
 };
 
@@ -46,10 +47,14 @@ INT_PTR HandleBidDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM, BidDia
             return TRUE;
         }
         CentreOnParent(dialog);
+        if (!context->extras->caption.empty())
+            SetWindowTextW(dialog, context->extras->caption.c_str());
         context->combo.Attach(GetDlgItem(dialog, context->comboId));
         for (const TrickGame::BidChoice& choice : *context->choices)
             context->combo.AddItem(choice.text, choice.code, false);
         context->combo.Fill(context->chosen);
+        if (context->extras->init)
+            context->extras->init(dialog);
         return TRUE;
     }
     if (message != WM_COMMAND || !context)
@@ -57,6 +62,8 @@ INT_PTR HandleBidDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM, BidDia
     // There is no cancel: Escape and the close box leave the dialog open.
     if (LOWORD(wParam) == IDOK) {
         context->chosen = context->combo.GetSelectedData();
+        if (context->extras->onOk)
+            context->chosen = context->extras->onOk(dialog, context->chosen);
         EndDialog(dialog, IDOK);
         return TRUE;
     }
@@ -290,6 +297,32 @@ void TrickGame::CardPlaces(std::vector<const BaseHand*>& places) const
 std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
                                    std::uint32_t preselected)
 {
+    return ChooseBid(dialogId, comboId, choices, preselected, BidDialogExtras{});
+}
+
+std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
+                                   std::uint32_t preselected, int checkBoxId, bool* ticked)
+{
+    if (ticked)
+        *ticked = false;
+    BidDialogExtras extras;
+    extras.init = [=](HWND dialog) {
+        if (!ticked) {
+            if (HWND box = GetDlgItem(dialog, checkBoxId))
+                ShowWindow(box, SW_HIDE);
+        }
+    };
+    extras.onOk = [=](HWND dialog, std::uint32_t selected) {
+        if (ticked)
+            *ticked = IsDlgButtonChecked(dialog, checkBoxId) == BST_CHECKED;
+        return selected;
+    };
+    return ChooseBid(dialogId, comboId, choices, preselected, extras);
+}
+
+std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
+                                   std::uint32_t preselected, const BidDialogExtras& extras)
+{
     // What the list would select: the last choice carrying the code, else the first.
     std::uint32_t fallback = choices.empty() ? preselected : choices.front().code;
     for (const BidChoice& choice : choices) {
@@ -297,7 +330,7 @@ std::uint32_t TrickGame::ChooseBid(UINT dialogId, int comboId, const std::vector
             fallback = preselected;
     }
     BusyGuard guard(busy);
-    BidDialogContext context{&choices, comboId, fallback};
+    BidDialogContext context{&choices, comboId, fallback, &extras};
     if (!app.RunModalDialog(dialogId, BidDialogProc, reinterpret_cast<LPARAM>(&context)))
         return fallback;
     return context.chosen;
@@ -468,7 +501,7 @@ bool TrickGame::IsReachableTrick(unsigned leader, std::size_t onTable, std::size
         }
         // From the deal's count, one fewer with every round led; no suit
         // at all is never led.
-        const std::int32_t most = tracker.trumpSuit == kSuitNone
+        const std::int32_t most = tracker.trumpSuit == kSuitNone && dealt[kSuitNone] == 0
                                       ? std::numeric_limits<std::int32_t>::max()
                                       : static_cast<std::int32_t>(dealt[suit] / seatCount) - 1;
         const std::int32_t rounds = tracker.safeRounds[suit];

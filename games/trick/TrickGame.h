@@ -18,6 +18,7 @@
 #include "framework/CardGame.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,22 @@ public:
     // A dialog that cannot be shown gives the preselected choice's code.
     std::uint32_t ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
                             std::uint32_t preselected);
+    // The same dialog under a caption of its own (when not empty) and with
+    // controls of its own beside the list: `init` sets them up once the
+    // list is filled, `onOk` turns the selected code into the result as
+    // they stand when OK is pressed.
+    struct BidDialogExtras {
+        std::wstring caption;
+        std::function<void(HWND dialog)> init;
+        std::function<std::uint32_t(HWND dialog, std::uint32_t selected)> onOk;
+    };
+    std::uint32_t ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
+                            std::uint32_t preselected, const BidDialogExtras& extras);
+    // With a check box beside the list (Euchre's "Alone"): with `ticked` it
+    // is shown unticked and *ticked says on OK whether it was ticked;
+    // without, the box is hidden.
+    std::uint32_t ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
+                            std::uint32_t preselected, int checkBoxId, bool* ticked);
 
     const Hand& GetTableHand(unsigned seat) const { return *tableHands.at(seat); }
     const Hand& GetTrumpHand() const { return *trumpHand; }

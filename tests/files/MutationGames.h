@@ -9,18 +9,25 @@
 #include "games/table/War.h"
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
+#include "bezique/BeziqueTable.h"
 #include "comet/CometTable.h"
 #include "durok/DurokTable.h"
+#include "euchre/EuchreTable.h"
+#include "exacta/ExactaTable.h"
 #include "fantan/FantanTable.h"
+#include "funny/FunnyTable.h"
 #include "germanwhist/GermanWhistTable.h"
+#include "klabberjass/JassTable.h"
 #include "knockout/KnockoutTable.h"
 #include "ohhell/OhHellTable.h"
-#include "scotch-knaves/TrickGames.h"
+#include "skat/SkatTable.h"
 #include "spades/SpadesTable.h"
+#include "spite/SpiteTable.h"
 #include "tablanette/TablanetteTable.h"
 #include "war/WarTable.h"
 #include "whist/WhistTable.h"
 #include "zetema/ZetemaTable.h"
+#include "scotch-knaves/TrickGames.h"
 
 #include <doctest/doctest.h>
 
@@ -422,7 +429,184 @@ inline std::vector<GameEntry> Games()
         },
         3000,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell};
+    GameEntry funny{
+        "Funny Game",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestFunny>(*table) : std::make_unique<TestFunny>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestFunny::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = FunnyTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                static_cast<TestFunny&>(game).AdoptRestored();
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last deal, two cards of a trick on the table: a deal may end
+        // early, so no trick number is named.
+        2626,
+        [](CardGame& game) {
+            auto& g = static_cast<TestFunny&>(game);
+            return g.GAME == 12 && g.STATUS == kStatePlaying && g.tracker.playedCount == 2 && g.taken->Count() >= 8;
+        },
+        4000,
+    };
+    GameEntry spite{
+        "Spite and Malice",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestSpite>(*table) : std::make_unique<TestSpite>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestSpite::PileList(),
+        [] { return SpiteTest::Rules(); },
+        nullptr,
+        // Late in the game: a red pile nearly played out, the user to move.
+        1616,
+        [](CardGame& game) {
+            auto& g = static_cast<TestSpite&>(game);
+            return g.STATUS == kStatePlaying && g.TURN == 0 && g.Seat(0).MoveCount() == 0 &&
+                   std::min(g.redPiles[0]->Count(), g.redPiles[1]->Count()) <= 4;
+        },
+        3000,
+    };
+    GameEntry klabberjass{
+        "Klabberjass",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestJass>(*table) : std::make_unique<TestJass>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestJass::PileList(),
+        [] { return JassTest::Rules(); },
+        nullptr,
+        // The second deal, played: four tricks closed, a card led. The
+        // computer throws most deals in, so the rest of a restored game
+        // takes few ticks; the bidding's states are the game's own restore
+        // test's.
+        5152,
+        [](CardGame& game) {
+            auto& g = static_cast<TestJass&>(game);
+            return g.GAME >= 2 && g.STATUS == kStatePlaying && g.taken->Count() >= 8 && g.tracker.playedCount == 1;
+        },
+        4000,
+    };
+    GameEntry euchre{
+        "Euchre",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestEuchre>(*table) : std::make_unique<TestEuchre>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestEuchre::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = EuchreTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                // A restored deal is checked as any dealt one.
+                auto& g = static_cast<TestEuchre&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress())
+                    g.handsStarted = 1;
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last deal, two tricks played, a card led.
+        5150,
+        [](CardGame& game) {
+            auto& g = static_cast<TestEuchre&>(game);
+            return g.GAME == 16 && g.PartnershipTricks(0) + g.PartnershipTricks(1) == 2 && g.tracker.playedCount == 1;
+        },
+        3000,
+    };
+    GameEntry exacta{
+        "Exacta",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestExacta>(*table) : std::make_unique<TestExacta>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestExacta::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = ExactaTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                // A restored deal is checked as any dealt one.
+                auto& g = static_cast<TestExacta&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress())
+                    g.handsStarted = 1;
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last deal, eleven tricks played, two cards on the table.
+        5152,
+        [](CardGame& game) {
+            auto& g = static_cast<TestExacta&>(game);
+            return g.GAME == 8 && g.GetTaken().Count() == 44 && g.GetTracker().playedCount == 2;
+        },
+        4000,
+    };
+    GameEntry bezique{
+        "Bezique",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestBezique>(*table) : std::make_unique<TestBezique>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestBezique::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = BeziqueTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                // A restored game is checked as any dealt one.
+                auto& g = static_cast<TestBezique&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress())
+                    g.handsStarted = 1;
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // The last phase, five of its nine tricks played, a card led: few
+        // ticks to the end of each restored game.
+        77,
+        [](CardGame& game) {
+            auto& g = static_cast<TestBezique&>(game);
+            return g.taken->Count() == 120 && g.tracker.playedCount == 1;
+        },
+        // A whole game from the deal takes about 2000 ticks at a table of
+        // two programs, and the frame test gives twice this.
+        1500,
+    };
+    GameEntry skat{
+        "Rauber Skat",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestSkat>(*table) : std::make_unique<TestSkat>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestSkat::PileList(),
+        [] {
+            TestSupport::GameDriver::Check rules = SkatTest::Rules();
+            return [rules](CardGame& game, std::vector<std::string>& problems) {
+                // A restored deal is checked as any dealt one.
+                auto& g = static_cast<TestSkat&>(game);
+                if (g.handsStarted == 0 && g.IsGameInProgress())
+                    g.handsStarted = 1;
+                rules(game, problems);
+            };
+        },
+        nullptr,
+        // One of the last two deals, its game declared, five tricks played, a card led.
+        5140,
+        [](CardGame& game) {
+            auto& g = static_cast<TestSkat&>(game);
+            return g.GAME >= 7 && g.BIDROUND == kSkatPlaying && g.STATUS == kStatePlaying &&
+                   g.taken->Count() >= 15 && g.tracker.playedCount == 1;
+        },
+        3000,
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny, spite, klabberjass, euchre, exacta, bezique, skat};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names

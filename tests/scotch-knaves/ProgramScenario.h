@@ -8,7 +8,7 @@
 // its result and hall of fame.
 #pragma once
 
-#include "ProgramPlay.h"
+#include "support/ProgramPlay.h"
 #include "TrickGames.h"
 #include "lib/LwFile.h"
 #include "support/TestFiles.h"

@@ -298,7 +298,20 @@ TEST_CASE("Re-ranked cards are counted again and no counter wraps")
         for (std::uint32_t suit = C; suit <= NT; ++suit)
             total += t.CountUnseen(suit);
         CHECK(total == 32);
-        CHECK(t.safeRounds[D] == INT_MAX);
+        // Trump "none" with the jacks in suit 4 is Grand: the jacks are
+        // trumps, and each suit is safe for its own rounds.
+        CHECK(t.safeRounds[D] == 0);  // 7 / 4 - 1
+        CHECK(t.safeRounds[NT] == 0); // 4 / 4 - 1
+        CHECK(t.IsTrump(table.Find(1, "JC")));
+        // Seat 0 holds a jack, seat 3 none: only a hand of jacks controls them.
+        t.EvaluateHand(*table.hands[0], NT, 0);
+        CHECK_FALSE(table.hands[0]->controlTrump);
+        Hand jacks(nullptr, nullptr, nullptr);
+        jacks.AddCard(table.Find(1, "JC"));
+        jacks.AddCard(table.Find(3, "JS"));
+        jacks.AddCard(table.Find(2, "JH"));
+        t.EvaluateHand(jacks, NT, 0);
+        CHECK(jacks.controlTrump);
 
         t.SetTrump(D);
         CHECK(t.safeRounds[D] == 0);  // 7 / 4 - 1

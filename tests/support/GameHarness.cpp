@@ -366,7 +366,8 @@ std::string GameDriver::Snapshot() const
         // its order: computer choices walk it, so both sides must agree on it.
         const bool users = seat == game_.GetPosition() ||
                            std::find(mirrored_.begin(), mirrored_.end(), seat) != mirrored_.end();
-        out << " | seat " << seat << " score " << player->score << " tricks " << player->tricks << " bid "
+        const unsigned tricks = seatTricks_ ? seatTricks_(game_, seat) : player->tricks;
+        out << " | seat " << seat << " score " << player->score << " tricks " << tricks << " bid "
             << player->bid << " [" << (users ? SortedIds(*player) : OrderedIds(*player)) << "]";
     }
     if (const Deck* deck = game_.GetDeck())

@@ -146,6 +146,13 @@ public:
     // makes and the other does not (a game that shows only the other
     // side's move for a while). Null: none.
     void SetTraceFilter(std::function<bool(CardGame& game)> skip) { traceSkip_ = std::move(skip); }
+    // The tricks the snapshot shows for a seat: a game whose programs keep
+    // a partnership's tricks on different seats shows them by partnership,
+    // so that twins compare alike. Null: the seat's own.
+    void SetSeatTricks(std::function<unsigned(CardGame& game, unsigned seat)> tricks)
+    {
+        seatTricks_ = std::move(tricks);
+    }
     // Each seat's front record names that seat where the game's layout
     // keeps it (CardGame::MoveRecordSeat); on by default.
     void CheckRecordSeats(bool on) { checkRecordSeats_ = on; }
@@ -189,6 +196,7 @@ private:
     std::vector<unsigned> mirrored_;
     Check check_;
     std::function<bool(CardGame& game)> traceSkip_;
+    std::function<unsigned(CardGame& game, unsigned seat)> seatTricks_;
     bool checkRecordSeats_ = true;
     std::vector<const Card*> allCards_;
     std::vector<std::string> problems_;

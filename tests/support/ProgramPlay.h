@@ -1,16 +1,21 @@
 // A trick game in the real program, played as a user plays it: the table as
 // he sees it (his hand is the lowest hand window shown), cards clicked until
-// one may be played, the pauses after tricks and hands clicked short, and
-// the game chosen in the Select Card Game dialog.
+// one may be played, the pauses after tricks and hands clicked short, the
+// game chosen in the Select Card Game dialog, its options page opened, its
+// saved game read, and the game's own files kept out of the way.
 #pragma once
 
+#include "lib/LwXml.h"
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
 #include "support/ProgramFixture.h"
 
+#include <VantrelKeys.h>
+
 #include <doctest/doctest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 #include <utility>
@@ -66,6 +71,10 @@ struct TableView {
                 table.hand = window;
             }
         }
+        // With no card on the table the hand is the only window shown: the
+        // renderer's cards are cards.dll's 71 pixels wide.
+        if (children.hands.size() < 2 || table.cardWidth > 71)
+            table.cardWidth = 71;
         table.count = table.CountOf(table.hand);
         return table;
     }
@@ -244,6 +253,69 @@ inline void SelectGame(ProgramRun& program, const std::wstring& name)
     CHECK_FALSE(IsWindowVisible(dialog));
     while (program.Title() != L"Vantrel - " + name && GetTickCount() - start < 5000)
         Sleep(10);
+}
+
+// The program with one game stored as chosen, fast computer players, cards
+// played by a double click, no sound; the game's own files (options, saved
+// game, hall of fame) gone before and after.
+struct GameProgram : ProgramFixture {
+    GameProgram(std::wstring game, int index) : name(std::move(game)), gameIndex(index) { RemoveFiles(); }
+    ~GameProgram() { RemoveFiles(); }
+
+    std::wstring SavePath() const { return UserDataFolder() + name + L"Save.xml"; }
+    std::wstring GameOptionsPath() const { return UserDataFolder() + name + L"Options.xml"; }
+    std::wstring HallOfFamePath() const { return CommonDataFolder() + name + L".hof"; }
+    void RemoveFiles() const
+    {
+        for (const std::wstring& path :
+             {GameOptionsPath(), SavePath(), UserDataFolder() + name + L"Save.bad", HallOfFamePath()})
+            DeleteFileW(path.c_str());
+    }
+    void PlantGame() const
+    {
+        Plant(L"<GAME>" + std::to_wstring(gameIndex) +
+              L"</GAME>\r\n<DOUBLECLICK>1</DOUBLECLICK>\r\n<FAST>1</FAST>\r\n<SOUND/>\r\n<STATUS>1</STATUS>\r\n");
+    }
+
+    std::wstring name;
+    int gameIndex;
+};
+
+// A message to another program's window; its answer (0 when it hangs).
+inline LRESULT Remote(HWND window, UINT message, WPARAM wParam = 0)
+{
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, message, wParam, 0, SMTO_ABORTIFHUNG, 5000, &result);
+    return static_cast<LRESULT>(result);
+}
+
+// The options dialog (Tools, Options) on its last page, the game's own.
+inline HWND OpenOptionsOnGamePage(const ProgramRun& program)
+{
+    program.PostCommand(1001);
+    HWND dialog = WaitForWindowOf(program, L"Vantrel Options");
+    if (!dialog)
+        return nullptr;
+    HWND tabs = GetDlgItem(dialog, 3438);
+    // Moving the focus in a tab control changes the page, as a click would.
+    Remote(tabs, TCM_SETCURFOCUS, static_cast<WPARAM>(Remote(tabs, TCM_GETITEMCOUNT) - 1));
+    return dialog;
+}
+
+// A saved game's elements in order, as "<Name><CARDGAME>...</CARDGAME>".
+inline std::wstring DecipheredSave(const std::wstring& path)
+{
+    LwLibrary::LwXml reader;
+    if (!reader.LoadFile(path.c_str()))
+        return L"";
+    reader.DecipherText(VantrelKeys::SavedGame());
+    std::wstring text;
+    while (const wchar_t* name = reader.NextElement()) {
+        text += reader.IsEndTag() ? L"</" : L"<";
+        text += name;
+        text += L">";
+    }
+    return text;
 }
 
 } // namespace ProgramPlay
