@@ -17,7 +17,10 @@
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 
+#include "framework/MoveRecord.h"
 #include "framework/Player.h"
+
+#include <cstring>
 
 #include <algorithm>
 #include <string>
@@ -95,6 +98,17 @@ struct Server {
         return person;
     }
 };
+
+std::vector<std::uint8_t> MoveBytes(std::uint32_t cardId, unsigned seat)
+{
+    MoveRecord record{};
+    record.cardId = cardId;
+    record.seat = static_cast<std::uint8_t>(seat);
+    record.kind = kMovePlay;
+    std::vector<std::uint8_t> bytes(sizeof(record));
+    std::memcpy(bytes.data(), &record, sizeof(record));
+    return bytes;
+}
 
 // The cards War deals from a seed, as one program alone deals them.
 std::vector<std::uint32_t> DealtStack(unsigned seed, unsigned seat)
@@ -259,6 +273,103 @@ TEST_CASE("A connection the server drops mid-game: that program goes offline wit
     CHECK(guest.Game().GetConnection() == nullptr);
     CHECK_FALSE(host.Game().IsGameInProgress());
     CHECK(host.Game().GetSeat(1)->isComputer);
+}
+
+TEST_CASE("Records from the other player: what no correct program sends puts the table out of step, a take that "
+          "comes before this program's own card waits for it, another seat's record never arrives")
+{
+    const wchar_t kOutOfStep[] =
+        L"The cards at this table no longer agree with the other players' cards. The game has been reset.";
+    enum class Sends { OwnCard, SecondCard, TakeOwing, EarlyTake, OtherSeat };
+    struct Case {
+        const char* what;
+        Sends sends;
+        bool outOfStep;
+    };
+    const Case cases[] = {
+        {"a card of this program's stack, not his own", Sends::OwnCard, true},
+        {"his second card, not the top of his stack", Sends::SecondCard, true},
+        {"a take while he still owes his card", Sends::TakeOwing, true},
+        {"his card and a take before this program's card is down", Sends::EarlyTake, false},
+        {"a record naming this program's seat", Sends::OtherSeat, false},
+    };
+    // A seed whose first battle the other player (seat 1) wins.
+    unsigned seed = 300;
+    for (;; ++seed) {
+        GameTable table;
+        War offline(&table.statusBar, table.main.Get(), &table.renderer);
+        offline.StartOnlineGame(seed, true);
+        if (offline.GetSeat(1)->TopCard()->rank > offline.GetSeat(0)->TopCard()->rank)
+            break;
+    }
+    Server server;
+    Side host(L"Alice", L"alpha-1");
+    unsigned table = 2;
+    for (const Case& c : cases) {
+        CAPTURE(std::string(c.what));
+        server.Seed(table, seed);
+        host.ToLobby();
+        host.Sit(table, 0);
+        const int bruno = server.Person("Bruno", "bravo-2");
+        REQUIRE(server.control.Take(bruno, table, 2));
+        REQUIRE(PumpUntil([&] { return host.Game().IsGameInProgress(); }));
+        War& game = host.Game();
+        const Player& his = *game.GetSeat(1);
+        const std::uint32_t top = his.TopCard()->id;
+        std::uint32_t second = 0;
+        for (const HandEntry& entry : his.Entries())
+            second = entry.card->id != top ? entry.card->id : second;
+
+        DialogAnswerer answers;
+        answers.PressId(IDOK);
+        switch (c.sends) {
+        case Sends::OwnCard:
+            REQUIRE(server.control.Send(bruno, kMsgMove, MoveBytes(game.GetSeat(0)->TopCard()->id, 1)));
+            break;
+        case Sends::SecondCard:
+            REQUIRE(server.control.Send(bruno, kMsgMove, MoveBytes(second, 1)));
+            break;
+        case Sends::TakeOwing:
+            REQUIRE(server.control.Send(bruno, kMsgMove, MoveBytes(0, 1)));
+            break;
+        case Sends::EarlyTake:
+            REQUIRE(server.control.Send(bruno, kMsgMove, MoveBytes(top, 1)));
+            REQUIRE(server.control.Send(bruno, kMsgMove, MoveBytes(0, 1)));
+            REQUIRE(PumpUntil([&] { return game.GetCurrent(1).Count() == 1; }));
+            PumpFor(300);
+            // The take waits on his seat for this program's card.
+            CHECK(his.MoveCount() == 1);
+            CHECK(game.GetDiscards(1).Count() == 0);
+            game.OnCardClicked(game.GetSeat(0)->TopCard());
+            REQUIRE(PumpUntil([&] { return game.GetDiscards(1).Count() == 2; }));
+            CHECK(his.MoveCount() == 0);
+            break;
+        case Sends::OtherSeat:
+            REQUIRE(server.control.Send(bruno, kMsgMove, MoveBytes(game.GetSeat(0)->TopCard()->id, 0)));
+            REQUIRE(server.control.Send(bruno, kMsgChat, ChatPayload(L"Bruno: after")));
+            REQUIRE(PumpUntil([&] {
+                return !ListBoxItems(GetDlgItem(host.app.Online().Chat().Window(), 3301)).empty();
+            }));
+            CHECK(game.GetSeat(0)->MoveCount() == 0);
+            CHECK(game.GetCurrent(0).Count() == 0);
+            break;
+        }
+        if (c.outOfStep) {
+            REQUIRE(PumpUntil([&] { return answers.SeenDialogs().size() == 1; }));
+            CHECK(answers.SeenDialogs()[0].text == kOutOfStep);
+            CHECK_FALSE(game.IsGameInProgress());
+        } else {
+            PumpFor(300);
+            CHECK(answers.SeenDialogs().empty());
+            CHECK(game.IsGameInProgress());
+        }
+        DialogAnswerer leave;
+        leave.PressId(IDYES);
+        host.app.Online().OnQuitOnline();
+        REQUIRE(host.app.WaitForState(OnlineOffline));
+        server.control.Request("{\"cmd\": \"close\", \"conn\": " + std::to_string(bruno) + "}");
+        ++table;
+    }
 }
 
 // Last: the server ends.
