@@ -117,8 +117,9 @@ private:
 // computer choices walk it), each partnership's score and tricks (a game
 // keeps them on a seat of its own choosing), every other card place, and
 // the generator's state (unless `withGenerator` is false). `withTurn` false: a game whose seats play at once,
-// where the turn is each program's own.
-inline std::string TableState(CardGame& game, bool withTurn = true, bool withGenerator = true)
+// where the turn is each program's own. `ordered`: every hand and place in
+// its order (where a person's stack is dealt from, as in War).
+inline std::string TableState(CardGame& game, bool withTurn = true, bool withGenerator = true, bool ordered = false)
 {
     std::ostringstream out;
     out << "state " << game.GetState();
@@ -141,12 +142,14 @@ inline std::string TableState(CardGame& game, bool withTurn = true, bool withGen
         if (!pairs || seat < 2)
             out << " score " << score << " tricks " << tricks;
         out << " bid " << player->bid << " ["
-            << (player->isComputer ? TestSupport::OrderedIds(*player) : TestSupport::SortedIds(*player)) << "]";
+            << (player->isComputer || ordered ? TestSupport::OrderedIds(*player) : TestSupport::SortedIds(*player))
+            << "]";
     }
     if (const Deck* deck = game.GetDeck())
         out << " | deck [" << TestSupport::OrderedIds(*deck) << "]";
     for (const TestSupport::Pile& pile : GamePlaces()(game))
-        out << " | " << pile.name << " [" << TestSupport::SortedIds(*pile.hand) << "]";
+        out << " | " << pile.name << " ["
+            << (ordered ? TestSupport::OrderedIds(*pile.hand) : TestSupport::SortedIds(*pile.hand)) << "]";
     if (withGenerator)
         out << " | generator " << game.GetRandom().StateDigest();
     return out.str();

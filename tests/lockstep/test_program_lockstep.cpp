@@ -116,7 +116,8 @@ struct User {
         REQUIRE(dialog);
         SetText(dialog, 3205, name);
         SetText(dialog, 3207, password);
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
         REQUIRE(WaitGone(dialog));
         REQUIRE(WaitFor([&] { return Online(program); }));
     }

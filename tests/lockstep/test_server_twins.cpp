@@ -16,6 +16,10 @@
 #include "games/table/Durok.h"
 #include "games/trick/KnockoutWhist.h"
 
+#include "lib/LwFile.h"
+#include "support/ProgramDriver.h"
+#include "support/TestFiles.h"
+
 #include <string>
 
 using namespace TestSupport;
@@ -116,6 +120,12 @@ struct Side {
     std::string last;
 };
 
+// War's table once every record made is applied: all of it, in order.
+std::string Settled(CardGame& game)
+{
+    return TableState(game, false, true, true);
+}
+
 bool Quiet(CardGame& game)
 {
     for (unsigned seat = 0; seat < game.GetPlayerCount(); ++seat) {
@@ -140,180 +150,219 @@ TEST_CASE("Seeded twins through the game server: whole games move for move, the 
 
         ServerControl control;
         REQUIRE(control.IsConnected());
-        const unsigned seed = 4000 + index;
-        REQUIRE(ServerControl::Ok(control.Request("{\"cmd\": \"seed\", \"seed\": " + std::to_string(seed) +
-                                                  ", \"game\": " + std::to_string(index) + ", \"table\": 1}")));
+        // War also plays the full game by the host's options, which its
+        // guest's own file does not hold, until a cap on its battles.
+        struct Mode {
+            const char* what;
+            std::vector<std::uint8_t> hostBlock; // none: the options file's
+            DWORD capMs;                         // 0: whole games
+        };
+        std::vector<Mode> modes = {{"the options file's", {}, 0}};
+        if (std::string(entry.name) == "War")
+            modes.push_back({"the host's full game, one card conceded", {1, 1}, 12000});
+        for (std::size_t m = 0; m < modes.size(); ++m) {
+            const Mode& mode = modes[m];
+            CAPTURE(std::string(mode.what));
+            const unsigned tableNumber = static_cast<unsigned>(1 + m);
+            const unsigned seed = 4000 + index + static_cast<unsigned>(m);
+            REQUIRE(ServerControl::Ok(control.Request("{\"cmd\": \"seed\", \"seed\": " + std::to_string(seed) +
+                                                      ", \"game\": " + std::to_string(index) + ", \"table\": " +
+                                                      std::to_string(tableNumber) + "}")));
 
-        Program host(game, L"Alice", L"alpha-1");
-        Program guest(game, L"Bruno", L"bravo-2");
-        AutoAnswer answers;
-        GameDriver a(host.Game(), GamePlaces(), &answers);
-        GameDriver b(guest.Game(), GamePlaces(), &answers);
-        for (GameDriver* d : {&a, &b}) {
-            if (GameDriver::LocalPolicy mirror = Mirror(entry))
-                d->SetRemoteMirror(mirror);
-        }
-
-        const DWORD start = GetTickCount();
-        const bool longRun = std::string(entry.name) == "War" || std::string(entry.name) == "Whist";
-        int finished = 0;
-        bool stop = false;
-        std::vector<std::wstring> told;
-        std::function<void()> waitForGuest;
-        host.Game().SetMessageHandler([&](const std::wstring& text, bool) {
-            told.push_back(text);
-            if (text != kNewGameQuestion)
-                return true;
-            ++finished;
-            stop = !longRun || GetTickCount() - start > kBudgetMs;
-            // A person reads the end of the game before he answers: the
-            // other program ends it too meanwhile (a next hand that comes
-            // before it has is a case of its own).
-            if (!stop && waitForGuest)
-                waitForGuest();
-            return !stop;
-        });
-        guest.Game().SetMessageHandler([&](const std::wstring& text, bool) {
-            told.push_back(text);
-            return true;
-        });
-
-        REQUIRE(host.ToLobby());
-        REQUIRE(guest.ToLobby());
-        REQUIRE(host.Sit(1, 0));
-        const unsigned seats = host.Game().GetPlayerCount();
-        REQUIRE(guest.Sit(1, GuestLobbySeat(seats)));
-        if (seats > 2)
-            host.Online().OnAddComputerPlayers();
-        REQUIRE(Program::Pump([&] { return host.State() == OnlinePlaying && guest.State() == OnlinePlaying; }));
-        CHECK(host.Game().GetPosition() == 0);
-        CHECK(guest.Game().GetPosition() == 1u);
-        a.SetMirroredSeats({guest.Game().GetPosition()});
-        b.SetMirroredSeats({host.Game().GetPosition()});
-
-        // War's seats play at once: each program's trace is its own, and
-        // the two agree whenever both have applied every record made.
-        const bool together = std::string(entry.name) == "War";
-        MutationTest::UserClicks hostUser;
-        MutationTest::UserClicks guestUser;
-        if (entry.user) {
+            Program host(game, L"Alice", L"alpha-1");
+            Program guest(game, L"Bruno", L"bravo-2");
+            const std::wstring guestFile = UserDataFolder() + Wide(entry.name) + L"Options.xml";
+            const bool fileBefore = LwLibrary::FileExists(guestFile.c_str());
+            const std::vector<std::uint8_t> bytesBefore =
+                fileBefore ? ReadAllBytes(guestFile) : std::vector<std::uint8_t>{};
+            const std::vector<std::uint8_t> guestBlock = guest.Game().GetOptionsBlock();
+            if (!mode.hostBlock.empty()) {
+                host.Game().ApplyRemoteOptions(mode.hostBlock.data(), mode.hostBlock.size());
+                REQUIRE(host.Game().GetOptionsBlock() == mode.hostBlock);
+                REQUIRE(guestBlock != mode.hostBlock);
+            }
+            AutoAnswer answers;
+            GameDriver a(host.Game(), GamePlaces(), &answers);
+            GameDriver b(guest.Game(), GamePlaces(), &answers);
             for (GameDriver* d : {&a, &b}) {
-                d->SetLocalPolicy(nullptr);
-                d->SetRemoteMirror(nullptr);
+                if (GameDriver::LocalPolicy mirror = Mirror(entry))
+                    d->SetRemoteMirror(mirror);
             }
-            hostUser = entry.user(seed);
-            guestUser = entry.user(seed + 1);
-        }
-        // Knockout Whist passes a seat that is out at another tick on the
-        // program whose user sits there.
-        const bool withTurn = std::string(entry.name) != "Knockout Whist";
-        Side hostSide{a, TraceFilter(entry.name), withTurn, {}};
-        Side guestSide{b, TraceFilter(entry.name), withTurn, {}};
-        std::size_t compared = 0;
-        int settled = 0;
-        std::string problem;
-        DWORD lastChange = GetTickCount();
-        long long steps = 0;
-        // What a frame did is seen before the next tick: a deal that came
-        // with the other program's first move of it starts from nothing.
-        auto noteBoth = [&] {
-            a.CheckNow();
-            b.CheckNow();
-            if (!together) {
-                hostSide.Note();
-                guestSide.Note();
+
+            const DWORD start = GetTickCount();
+            const bool longRun = std::string(entry.name) == "War" || std::string(entry.name) == "Whist";
+            int finished = 0;
+            bool stop = false;
+            std::vector<std::wstring> told;
+            std::function<void()> waitForGuest;
+            host.Game().SetMessageHandler([&](const std::wstring& text, bool) {
+                told.push_back(text);
+                if (text != kNewGameQuestion)
+                    return true;
+                ++finished;
+                stop = !longRun || GetTickCount() - start > kBudgetMs;
+                // A person reads the end of the game before he answers: the
+                // other program ends it too meanwhile (a next hand that comes
+                // before it has is a case of its own).
+                if (!stop && waitForGuest)
+                    waitForGuest();
+                return !stop;
+            });
+            guest.Game().SetMessageHandler([&](const std::wstring& text, bool) {
+                told.push_back(text);
+                return true;
+            });
+
+            REQUIRE(host.ToLobby());
+            REQUIRE(guest.ToLobby());
+            REQUIRE(host.Sit(tableNumber, 0));
+            const unsigned seats = host.Game().GetPlayerCount();
+            REQUIRE(guest.Sit(tableNumber, GuestLobbySeat(seats)));
+            if (seats > 2)
+                host.Online().OnAddComputerPlayers();
+            REQUIRE(Program::Pump([&] { return host.State() == OnlinePlaying && guest.State() == OnlinePlaying; }));
+            CHECK(host.Game().GetPosition() == 0);
+            CHECK(guest.Game().GetPosition() == 1u);
+            a.SetMirroredSeats({guest.Game().GetPosition()});
+            b.SetMirroredSeats({host.Game().GetPosition()});
+
+            // War's seats play at once: each program's trace is its own, and
+            // the two agree whenever both have applied every record made.
+            const bool together = std::string(entry.name) == "War";
+            MutationTest::UserClicks hostUser;
+            MutationTest::UserClicks guestUser;
+            if (entry.user) {
+                for (GameDriver* d : {&a, &b}) {
+                    d->SetLocalPolicy(nullptr);
+                    d->SetRemoteMirror(nullptr);
+                }
+                hostUser = entry.user(seed);
+                guestUser = entry.user(seed + 1);
             }
-        };
-        auto stepBoth = [&](bool users) {
-            if (users && hostUser)
-                hostUser(host.Game());
-            a.Step();
-            host.AfterTick();
-            noteBoth();
-            PumpWaiting(false);
-            noteBoth();
-            if (users && guestUser)
-                guestUser(guest.Game());
-            b.Step();
-            guest.AfterTick();
-            noteBoth();
-            ++steps;
-        };
-        waitForGuest = [&] {
-            const DWORD since = GetTickCount();
-            while (guest.Game().IsGameInProgress() && GetTickCount() - since < kStillMs) {
+            // Knockout Whist passes a seat that is out at another tick on the
+            // program whose user sits there.
+            const bool withTurn = std::string(entry.name) != "Knockout Whist";
+            Side hostSide{a, TraceFilter(entry.name), withTurn, {}};
+            Side guestSide{b, TraceFilter(entry.name), withTurn, {}};
+            std::size_t compared = 0;
+            int settled = 0;
+            std::string problem;
+            DWORD lastChange = GetTickCount();
+            long long steps = 0;
+            bool capped = false;
+            // What a frame did is seen before the next tick: a deal that came
+            // with the other program's first move of it starts from nothing.
+            auto noteBoth = [&] {
+                a.CheckNow();
+                b.CheckNow();
+                if (!together) {
+                    hostSide.Note();
+                    guestSide.Note();
+                }
+            };
+            auto stepBoth = [&](bool users) {
+                if (users && hostUser)
+                    hostUser(host.Game());
+                a.Step();
+                host.AfterTick();
+                noteBoth();
+                PumpWaiting(false);
+                noteBoth();
+                if (users && guestUser)
+                    guestUser(guest.Game());
                 b.Step();
                 guest.AfterTick();
-                PumpWaiting(true);
                 noteBoth();
-            }
-        };
-        noteBoth();
-        while (problem.empty()) {
-            const std::string before = TableState(host.Game()) + TableState(guest.Game());
-            stepBoth(true);
-            if (!a.Problems().empty() || !b.Problems().empty()) {
-                problem = "host: " + a.Report() + "guest: " + b.Report();
-                break;
-            }
-            // A state counts once both programs have left it.
-            std::size_t common = std::min(hostSide.trace.size(), guestSide.trace.size());
-            common = common > 0 ? common - 1 : 0;
-            for (; compared < common && problem.empty(); ++compared) {
-                if (hostSide.trace[compared] != guestSide.trace[compared]) {
-                    problem = "the games part at step " + std::to_string(compared);
-                    for (std::size_t i = compared > 3 ? compared - 3 : 0; i <= compared; ++i)
-                        problem += "\n  host:  " + hostSide.trace[i] + "\n  guest: " + guestSide.trace[i];
-                }
-            }
-            if (together && steps % 25 == 0 && host.Game().IsGameInProgress()) {
-                // Nobody clicks until every record made has been applied on both.
-                const DWORD settleStart = GetTickCount();
-                while (!(Quiet(host.Game()) && Quiet(guest.Game()) &&
-                         TableState(host.Game(), false) == TableState(guest.Game(), false))) {
-                    if (GetTickCount() - settleStart > kStillMs) {
-                        problem = "the games part\n  host:  " + TableState(host.Game(), false) +
-                                  "\n  guest: " + TableState(guest.Game(), false);
-                        break;
-                    }
-                    stepBoth(false);
+                ++steps;
+            };
+            waitForGuest = [&] {
+                const DWORD since = GetTickCount();
+                while (guest.Game().IsGameInProgress() && GetTickCount() - since < kStillMs) {
+                    b.Step();
+                    guest.AfterTick();
                     PumpWaiting(true);
                     noteBoth();
                 }
-                ++settled;
-            }
-            const bool changed = TableState(host.Game()) + TableState(guest.Game()) != before;
-            if (changed)
-                lastChange = GetTickCount();
-            if (stop && host.Game().GetState() == kStateIdle && guest.Game().GetState() == kStateIdle)
-                break;
-            if (GetTickCount() - lastChange > kStillMs) {
-                problem = "the table stands still\n  host:  " + a.Snapshot() + "\n  guest: " + b.Snapshot();
-                break;
-            }
-            if (host.State() != OnlinePlaying || guest.State() != OnlinePlaying) {
-                problem = "a program left the table";
-                break;
-            }
-            PumpWaiting(!changed);
+            };
             noteBoth();
+            while (problem.empty()) {
+                const std::string before = TableState(host.Game()) + TableState(guest.Game());
+                stepBoth(true);
+                if (!a.Problems().empty() || !b.Problems().empty()) {
+                    problem = "host: " + a.Report() + "guest: " + b.Report();
+                    break;
+                }
+                // A state counts once both programs have left it.
+                std::size_t common = std::min(hostSide.trace.size(), guestSide.trace.size());
+                common = common > 0 ? common - 1 : 0;
+                for (; compared < common && problem.empty(); ++compared) {
+                    if (hostSide.trace[compared] != guestSide.trace[compared]) {
+                        problem = "the games part at step " + std::to_string(compared);
+                        for (std::size_t i = compared > 3 ? compared - 3 : 0; i <= compared; ++i)
+                            problem += "\n  host:  " + hostSide.trace[i] + "\n  guest: " + guestSide.trace[i];
+                    }
+                }
+                if (together && steps % 25 == 0 && host.Game().IsGameInProgress()) {
+                    // Nobody clicks until every record made has been applied on both.
+                    const DWORD settleStart = GetTickCount();
+                    while (!(Quiet(host.Game()) && Quiet(guest.Game()) &&
+                             Settled(host.Game()) == Settled(guest.Game()))) {
+                        if (GetTickCount() - settleStart > kStillMs) {
+                            problem = "the games part\n  host:  " + Settled(host.Game()) +
+                                      "\n  guest: " + Settled(guest.Game());
+                            break;
+                        }
+                        stepBoth(false);
+                        PumpWaiting(true);
+                        noteBoth();
+                    }
+                    ++settled;
+                    if (mode.capMs && GetTickCount() - start > mode.capMs && problem.empty()) {
+                        capped = true;
+                        break;
+                    }
+                }
+                const bool changed = TableState(host.Game()) + TableState(guest.Game()) != before;
+                if (changed)
+                    lastChange = GetTickCount();
+                if (stop && host.Game().GetState() == kStateIdle && guest.Game().GetState() == kStateIdle)
+                    break;
+                if (GetTickCount() - lastChange > kStillMs) {
+                    problem = "the table stands still\n  host:  " + a.Snapshot() + "\n  guest: " + b.Snapshot();
+                    break;
+                }
+                if (host.State() != OnlinePlaying || guest.State() != OnlinePlaying) {
+                    problem = "a program left the table";
+                    break;
+                }
+                PumpWaiting(!changed);
+                noteBoth();
+            }
+            CHECK_MESSAGE(problem.empty(), problem);
+            // The host's options held on the guest, and its own file is as it was.
+            CHECK(guest.Game().GetOptionsBlock() == host.Game().GetOptionsBlock());
+            CHECK(LwLibrary::FileExists(guestFile.c_str()) == fileBefore);
+            if (fileBefore)
+                CHECK(ReadAllBytes(guestFile) == bytesBefore);
+            if (together) {
+                CHECK(settled > 0);
+            } else if (problem.empty()) {
+                CHECK(hostSide.trace == guestSide.trace);
+            }
+            // The last game's end: the same scores, cards and generator.
+            if (problem.empty() && !capped)
+                CHECK(TableState(host.Game(), false, true, together) ==
+                      TableState(guest.Game(), false, true, together));
+            CHECK((finished >= 1 || capped));
+            for (const std::wstring& text : told)
+                CHECK_MESSAGE(text.find(L"no longer agree") == std::wstring::npos, "out of step");
+            MESSAGE(std::string(entry.name)
+                    << " (" << std::string(mode.what) << std::string(capped ? ", capped" : "")
+                    << ") through the server: " << finished << " whole games in " << (GetTickCount() - start)
+                    << " ms, " << (together ? settled : static_cast<int>(compared))
+                    << std::string(together ? " settled tables alike, " : " states alike, ") << a.LocalMoves()
+                    << " + " << b.LocalMoves() << " moves sent, " << steps
+                    << " steps; desyncs: " << (problem.empty() ? 0 : 1));
         }
-        CHECK_MESSAGE(problem.empty(), problem);
-        if (together) {
-            CHECK(settled > 0);
-        } else if (problem.empty()) {
-            CHECK(hostSide.trace == guestSide.trace);
-        }
-        // The last game's end: the same scores, cards and generator.
-        if (problem.empty())
-            CHECK(TableState(host.Game(), false) == TableState(guest.Game(), false));
-        CHECK(finished >= 1);
-        for (const std::wstring& text : told)
-            CHECK_MESSAGE(text.find(L"no longer agree") == std::wstring::npos, "out of step");
-        MESSAGE(std::string(entry.name) << " through the server: " << finished << " whole games in " << (GetTickCount() - start)
-                           << " ms, " << (together ? settled : static_cast<int>(compared))
-                           << std::string(together ? " settled tables alike, " : " states alike, ") << a.LocalMoves() << " + "
-                           << b.LocalMoves() << " moves sent, " << steps << " steps; desyncs: "
-                           << (problem.empty() ? 0 : 1));
     }
 }

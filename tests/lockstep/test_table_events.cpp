@@ -220,7 +220,8 @@ TEST_CASE("A guest leaves mid-game: the host waits with a computer player in his
     // A few battles, so that the game is well under way.
     host.Game().OnCardClicked(host.Game().GetSeat(0)->TopCard());
     guest.Game().OnCardClicked(guest.Game().GetSeat(1)->TopCard());
-    REQUIRE(PumpUntil([&] { return host.Game().GetCurrent(1).Count() == 1 && guest.Game().GetCurrent(0).Count() == 1; }));
+    REQUIRE(PumpUntil(
+        [&] { return host.Game().GetCurrent(1).Count() == 1 && guest.Game().GetCurrent(0).Count() == 1; }));
 
     {
         DialogAnswerer answers;
