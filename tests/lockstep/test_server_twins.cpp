@@ -195,8 +195,19 @@ TEST_CASE("Seeded twins through the game server: whole games move for move, the 
             bool stop = false;
             std::vector<std::wstring> told;
             std::function<void()> waitForGuest;
+            // The guest is held at its game over until the host's next game
+            // reaches it there (for the last game, until the host says No).
+            bool guestOver = false;
+            int startsAtGameOver = 0;
+            // Each program's own end-of-game result, one a game.
+            int hostResults = 0;
+            int guestResults = 0;
+            auto isResult = [](const std::wstring& text) {
+                return text.rfind(L"Congratulations ", 0) == 0 || text.rfind(L"Too bad, ", 0) == 0;
+            };
             host.Game().SetMessageHandler([&](const std::wstring& text, bool) {
                 told.push_back(text);
+                hostResults += isResult(text) ? 1 : 0;
                 if (text != kNewGameQuestion)
                     return true;
                 ++finished;
@@ -210,6 +221,7 @@ TEST_CASE("Seeded twins through the game server: whole games move for move, the 
             });
             guest.Game().SetMessageHandler([&](const std::wstring& text, bool) {
                 told.push_back(text);
+                guestResults += isResult(text) ? 1 : 0;
                 return true;
             });
 
@@ -268,6 +280,14 @@ TEST_CASE("Seeded twins through the game server: whole games move for move, the 
                 noteBoth();
                 PumpWaiting(false);
                 noteBoth();
+                if (guest.Game().GetState() == kStateGameOver) {
+                    guestOver = true;
+                    if (!stop)
+                        return;
+                } else if (guestOver) {
+                    guestOver = false;
+                    startsAtGameOver += guest.Game().IsGameInProgress() ? 1 : 0;
+                }
                 if (users && guestUser)
                     guestUser(guest.Game());
                 b.Step();
@@ -275,9 +295,13 @@ TEST_CASE("Seeded twins through the game server: whole games move for move, the 
                 noteBoth();
                 ++steps;
             };
+            // ...up to its game-over state, where it is held: the host's next
+            // game then reaches it before its own tick ends the game, and the
+            // game must be ended there exactly once all the same.
             waitForGuest = [&] {
                 const DWORD since = GetTickCount();
-                while (guest.Game().IsGameInProgress() && GetTickCount() - since < kStillMs) {
+                while (guest.Game().IsGameInProgress() && guest.Game().GetState() != kStateGameOver &&
+                       GetTickCount() - since < kStillMs) {
                     b.Step();
                     guest.AfterTick();
                     PumpWaiting(true);
@@ -354,6 +378,14 @@ TEST_CASE("Seeded twins through the game server: whole games move for move, the 
                 CHECK(TableState(host.Game(), false, true, together) ==
                       TableState(guest.Game(), false, true, together));
             CHECK((finished >= 1 || capped));
+            if (problem.empty() && !capped) {
+                CHECK(hostResults == finished);
+                CHECK(guestResults == finished);
+                // Next games found the guest at its game over (War's guest may
+                // also be past it when the host's last take reaches it).
+                if (finished >= 2)
+                    CHECK(startsAtGameOver >= 1);
+            }
             for (const std::wstring& text : told)
                 CHECK_MESSAGE(text.find(L"no longer agree") == std::wstring::npos, "out of step");
             MESSAGE(std::string(entry.name)
@@ -362,7 +394,8 @@ TEST_CASE("Seeded twins through the game server: whole games move for move, the 
                     << " ms, " << (together ? settled : static_cast<int>(compared))
                     << std::string(together ? " settled tables alike, " : " states alike, ") << a.LocalMoves()
                     << " + " << b.LocalMoves() << " moves sent, " << steps
-                    << " steps; desyncs: " << (problem.empty() ? 0 : 1));
+                    << " steps, " << startsAtGameOver << " next games at the guest's game over; desyncs: "
+                    << (problem.empty() ? 0 : 1));
         }
     }
 }
