@@ -20,8 +20,8 @@
 #include <doctest/doctest.h>
 
 #include <functional>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,8 +70,9 @@ public:
             const std::wstring& options = L"")
         : app_(false, {game}, options), login_(login), password_(password)
     {
-        // The program's own tick is the driver's: the timer goes once it has
-        // started (its first message sets it up).
+        // The program's own tick is the driver's: the timer goes, whether
+        // its first message (which sets up the tick) has come or not; a
+        // killed timer leaves no message behind.
         TestSupport::PumpFor(200);
         KillTimer(app_.Window(), MainTimerId);
         Game().SetComputerDelay(0);
@@ -99,8 +100,7 @@ public:
     }
     // What the program's own timer does besides the game's tick.
     void AfterTick() { Online().OnTick(); }
-    // Pumps this thread's messages (both programs') until `done`, doing
-    // the programs' timer work meanwhile.
+    // Pumps this thread's messages (both programs') until `done`.
     static bool Pump(const std::function<bool()>& done, DWORD ms = 10000)
     {
         return TestSupport::PumpUntil(done, ms);
@@ -116,9 +116,10 @@ private:
 // and deal, each seat's bid and cards (a computer seat's in their order:
 // computer choices walk it), each partnership's score and tricks (a game
 // keeps them on a seat of its own choosing), every other card place, and
-// the generator's state (unless `withGenerator` is false). `withTurn` false: a game whose seats play at once,
-// where the turn is each program's own. `ordered`: every hand and place in
-// its order (where a person's stack is dealt from, as in War).
+// the generator's state (unless `withGenerator` is false). `withTurn`
+// false: a game whose seats play at once, where the turn is each program's
+// own. `ordered`: every hand and place in its order (where a person's
+// stack is dealt from, as in War).
 inline std::string TableState(CardGame& game, bool withTurn = true, bool withGenerator = true, bool ordered = false)
 {
     std::ostringstream out;

@@ -1,7 +1,7 @@
 // Seeded twins through the real game server: two programs (each its own
 // main window, online part and socket) at one table of the game's port,
-// the user's seat of each played as the computer would, every other seat a
-// computer player. After every step the two games' states and generators
+// the user's seat of each played as the computer would (War's by clicks),
+// every other seat a computer player. After every step the two games' states and generators
 // must agree; whole games are played one after the other (the host starts
 // each next one), from seeds the control port fixes. Every game of
 // MutationGames.h is played, each in a test of its own.
