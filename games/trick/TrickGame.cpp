@@ -427,6 +427,77 @@ bool TrickGame::LoadTaken(LwXml& reader)
     return false;
 }
 
+bool TrickGame::LoadTrickElement(LwXml& reader, const wchar_t* element, const OwnElementReader& readOwn,
+                                 const std::vector<OwnHand>& ownHands)
+{
+    taken->Clear();
+    trumpHand->Clear();
+    for (auto& hand : tableHands)
+        hand->Clear();
+    for (const OwnHand& own : ownHands)
+        own.hand->Clear();
+    // The hand a HAND element fills: the seat's on the table inside
+    // CURRENT, else the one of the element it stands in.
+    bool current = false;
+    Hand* scope = nullptr;
+    unsigned seat = 0;
+    bool haveGame = false;
+    while (wchar_t* name = reader.NextElement()) {
+        const bool end = reader.IsEndTag();
+        if (StrEqualsIgnoreCase(name, element)) {
+            if (end)
+                return haveGame; // no saved game without its common part
+            continue;
+        }
+        if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
+            if (!end) {
+                if (!CardGame::LoadXml(reader))
+                    return false;
+                haveGame = true;
+            }
+            continue;
+        }
+        if (StrEqualsIgnoreCase(name, L"CURRENT")) {
+            current = !end;
+            scope = nullptr;
+            continue;
+        }
+        Hand* named = StrEqualsIgnoreCase(name, L"TRUMP") ? trumpHand.get() : nullptr;
+        for (const OwnHand& own : ownHands) {
+            if (StrEqualsIgnoreCase(name, own.element))
+                named = own.hand;
+        }
+        if (named) {
+            current = false;
+            scope = end ? nullptr : named;
+            continue;
+        }
+        if (StrEqualsIgnoreCase(name, L"TAKEN")) {
+            if (!end && !LoadTaken(reader))
+                return false;
+            continue;
+        }
+        if (end)
+            continue;
+        if (StrEqualsIgnoreCase(name, L"HAND")) {
+            Hand* hand = current ? tableHands[seat].get() : scope;
+            if (hand) {
+                // A seat named twice keeps only its last hand.
+                hand->Clear();
+                if (!hand->LoadXml(reader, *deck))
+                    return false;
+            }
+        } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
+            const wchar_t* raw = reader.ReadText(L"INDEX");
+            if (raw && current)
+                seat = LwXml::ReadUIntClamped(raw, static_cast<std::uint32_t>(tableHands.size() - 1), 0);
+        } else if (readOwn && !readOwn(name, seat)) {
+            return false;
+        }
+    }
+    return false;
+}
+
 bool TrickGame::IsReachableTrick(unsigned leader, std::size_t onTable, std::size_t closed,
                                  const BaseHand* alsoUnplayed) const
 {
