@@ -1,5 +1,6 @@
 #include "program/GameTable.h"
 
+#include "games/table/Canasta.h"
 #include "games/table/Comet.h"
 #include "games/table/Durok.h"
 #include "games/table/Fantan.h"
@@ -23,6 +24,7 @@
 std::vector<GameEntry> VantrelGameTable()
 {
     return {
+        GameEntry{&Canasta::GetName, &Canasta::GetIndex, &Canasta::Create},
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
         GameEntry{&Durok::GetName, &Durok::GetIndex, &Durok::Create},
         GameEntry{&Fantan::GetName, &Fantan::GetIndex, &Fantan::Create},
