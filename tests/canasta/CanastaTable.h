@@ -300,3 +300,49 @@ struct Layout {
 };
 
 } // namespace CanastaTest
+
+namespace CanastaTest {
+
+inline std::wstring SavedText(TestCanasta& game)
+{
+    LwLibrary::LwXml writer;
+    game.SaveXml(writer);
+    return writer.GetOutputText();
+}
+
+// What a restore must give back.
+inline std::string Details(TestCanasta& g)
+{
+    std::ostringstream out;
+    out << "state " << g.STATUS << " turn " << g.TURN << " dealer " << g.DEALER << " deal " << g.GAME << " draw "
+        << g.needDraw << " keep " << g.keepInfo << " ask " << int(g.askFinish) << " cards " << g.initialCards
+        << " deck [" << TestSupport::SortedIds(*g.GetDeck()) << "] pile [" << TestSupport::SortedIds(g.Pile())
+        << "] out " << g.OutOfPlay().Count();
+    for (unsigned s = 0; s < 4; ++s)
+        out << " seat " << s << " " << g.Seat(s).score << " [" << TestSupport::SortedIds(g.Seat(s)) << "]";
+    for (unsigned team = 0; team < 2; ++team) {
+        out << " team " << team << " need " << g.openingNeed[team] << " bonus " << g.bonusPoints[team] << " melds "
+            << g.meldPoints[team] << " concealed " << g.concealed[team] << " canastas ["
+            << TestSupport::SortedIds(g.CanastaPileOf(team)) << "] threes ["
+            << TestSupport::SortedIds(g.BonusPileOf(team)) << "] ranks";
+        for (bool f : g.canastaRanks[team])
+            out << f;
+        for (std::size_t slot = 0; slot < 8; ++slot)
+            out << " " << g.meldStatus[team][slot] << "[" << TestSupport::SortedIds(g.Slot(team, slot)) << "]";
+    }
+    return out.str();
+}
+
+// Every message and question of the game, answered as `yes` says.
+struct Messages {
+    explicit Messages(TestCanasta& g, bool yes = true)
+    {
+        g.SetMessageHandler([this, yes](const std::wstring& text, bool) {
+            texts.push_back(text);
+            return yes;
+        });
+    }
+    std::vector<std::wstring> texts;
+};
+
+} // namespace CanastaTest
