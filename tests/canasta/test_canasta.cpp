@@ -782,3 +782,193 @@ TEST_CASE("Playing to 8500: the game ends when a partnership reaches it, a tie w
         CHECK_FALSE(t->CheckScoreLimit());
     }
 }
+
+// ---- Saved games
+
+namespace {
+
+constexpr int kGameTicks = 60000;
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void WriteSaved(const std::wstring& path, const std::wstring& text)
+{
+    std::vector<std::uint8_t> cipher;
+    REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
+    REQUIRE(WriteAllBytes(path, cipher));
+}
+
+// Played from a seed until the condition holds between two ticks, nothing queued.
+void PlayInto(Table& t, AutoAnswer& answers, unsigned seed, const std::function<bool(TestCanasta&)>& stop)
+{
+    GameDriver driver(*t, Piles(), &answers);
+    driver.SetCheck(Rules());
+    t->StartOnlineGame(seed, true);
+    REQUIRE_MESSAGE(driver.RunUntil(
+                        [&](CardGame&) {
+                            bool idle = true;
+                            for (unsigned s = 0; s < 4; ++s)
+                                idle = idle && t->Seat(s).MoveCount() == 0;
+                            return t->STATUS == kStatePlaying && idle && stop(*t);
+                        },
+                        kGameTicks),
+                    driver.Report());
+}
+
+// Into the second hand with a canasta on the table and bonus cards laid.
+bool Rich(TestCanasta& g)
+{
+    return g.handsStarted == 2 && g.CanastaPileOf(0).Count() + g.CanastaPileOf(1).Count() > 0 &&
+           g.BonusPileOf(0).Count() + g.BonusPileOf(1).Count() > 0 && !g.canastaLists[0].empty() + !g.canastaLists[1].empty() > 0;
+}
+
+bool Finished(CardGame& game)
+{
+    return static_cast<TestCanasta&>(game).gamesEnded == 1 && game.GetState() == kStateIdle;
+}
+
+} // namespace
+
+TEST_CASE("A game saved in the middle of a hand restores exactly and ends as the uninterrupted game does")
+{
+    AutoAnswer answers;
+    answers.SetChoice(NoNewGame());
+    Table saved(1);
+    Table straight(1);
+    PlayInto(saved, answers, 303, Rich);
+    PlayInto(straight, answers, 303, Rich);
+    REQUIRE(Details(*saved) == Details(*straight));
+    const std::string before = Details(*saved);
+    REQUIRE(saved->SaveGame());
+    const std::wstring path = saved.folder / L"CanastaSave.xml";
+    CHECK(Exists(path));
+
+    saved.game = std::make_unique<TestCanasta>(saved.table);
+    TestCanasta& resumed = *saved.game;
+    resumed.SetComputerDelay(0);
+    resumed.SetSoundEnabled(false);
+    resumed.SetHallOfFameDirectory(saved.folder.Path().c_str());
+    resumed.SetDataDirectory(saved.folder.Path().c_str());
+    resumed.SetPosition(1);
+    for (unsigned seat = 0; seat < 4; ++seat)
+        resumed.SetPlayer(seat, kNames[(seat + 3) % 4], seat != 1);
+    GameDriver resumedDriver(resumed, Piles(), &answers);
+    resumedDriver.SetCheck(Rules());
+    answers.Forget();
+    resumed.RestoreGame();
+    CHECK(answers.AskedDialogs().empty());
+    CHECK_FALSE(Exists(path));
+    CHECK(Details(resumed) == before);
+    CHECK(resumed.canastaLists == straight->canastaLists);
+    CHECK(resumed.canastaRecaps == straight->canastaRecaps);
+
+    // The generator is no part of a saved game: both go on from one seed.
+    resumed.SeedRandom(98);
+    straight->SeedRandom(98);
+    resumed.handsStarted = straight->handsStarted;
+    GameDriver straightDriver(*straight, Piles(), &answers);
+    straightDriver.SetCheck(Rules());
+    answers.Forget();
+    CHECK_MESSAGE(straightDriver.RunUntil(Finished, kGameTicks), straightDriver.Report());
+    const std::vector<std::wstring> straightTexts = answers.Texts();
+    answers.Forget();
+    CHECK_MESSAGE(resumedDriver.RunUntil(Finished, kGameTicks), resumedDriver.Report());
+    CHECK(answers.Texts() == straightTexts);
+    for (unsigned seat = 0; seat < 4; ++seat)
+        CHECK(resumed.Seat(seat).score == straight->Seat(seat).score);
+}
+
+TEST_CASE("A saved game the rules cannot reach, or one that leaves a part out, is refused")
+{
+    AutoAnswer answers;
+    answers.SetChoice(NoNewGame());
+    Table source(0);
+    PlayInto(source, answers, 404, Rich);
+    const std::wstring good = SavedText(*source);
+    auto replace = [&](const std::wstring& from, const std::wstring& to) {
+        std::wstring text = good;
+        const std::size_t at = text.find(from);
+        REQUIRE_MESSAGE(at != std::wstring::npos, from);
+        return text.replace(at, from.size(), to);
+    };
+    auto cut = [&](const std::wstring& from, const std::wstring& to) {
+        std::wstring text = good;
+        const std::size_t a = text.find(from);
+        const std::size_t b = text.find(to, a);
+        REQUIRE(a != std::wstring::npos);
+        REQUIRE(b != std::wstring::npos);
+        return text.erase(a, b + to.size() - a);
+    };
+    struct Case {
+        const char* name;
+        std::wstring text;
+        bool restores;
+    };
+    const std::wstring ranks14 = L"<CANASTARANKS>0,0,0,0,0,0,0,0,0,0,0,0,0,0</CANASTARANKS>";
+    std::wstring fourteen = good;
+    {
+        // Both partnerships' lists of 14: ignored, so the canasta piles no
+        // longer match their flags where a canasta was made.
+        for (std::size_t at = fourteen.find(L"<CANASTARANKS"); at != std::wstring::npos;
+             at = fourteen.find(L"<CANASTARANKS", at + 1)) {
+            const std::size_t end = fourteen.find(L"</CANASTARANKS>", at);
+            const std::size_t close = end == std::wstring::npos ? fourteen.find(L"/>", at) + 2 : end + 15;
+            fourteen.replace(at, close - at, ranks14);
+        }
+    }
+    const Case cases[] = {
+        {"as saved", good, true},
+        {"no CARDGAME", cut(L"<CARDGAME>", L"</CARDGAME>\r\n"), false},
+        {"no DISCARDS", cut(L"<DISCARDS>", L"</DISCARDS>\r\n"), false},
+        {"no THREES", cut(L"<THREES>", L"</THREES>\r\n"), false},
+        {"INDEX 2 in the canasta piles", replace(L"<CANASTAS>\r\n<INDEX/>", L"<CANASTAS>\r\n<INDEX>2</INDEX>"), false},
+        {"PILE 8", replace(L"<PILE>7</PILE>", L"<PILE>8</PILE>"), false},
+        {"fourteen rank flags", fourteen, false},
+        {"an unknown ask state", replace(L"<ASKFINISH/>", L"<ASKFINISH>5</ASKFINISH>"), false},
+        {"cards dealt out of range", replace(L"<INITIALCARDS>11</INITIALCARDS>", L"<INITIALCARDS>40</INITIALCARDS>"),
+         true},
+        {"open without the requirement met", replace(L"<CONCEALED>1</CONCEALED>", L"<CONCEALED/>"), false},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        CAPTURE(name);
+        Table t(0);
+        const std::wstring path = t.folder / L"CanastaSave.xml";
+        WriteSaved(path, c.text);
+        Messages messages(*t);
+        t->RestoreGame();
+        if (c.restores) {
+            CHECK(messages.texts.empty());
+            CHECK(t->IsGameInProgress());
+            CHECK(t->initialCards >= 11);
+            CHECK(t->initialCards <= 13);
+        } else {
+            CHECK(messages.texts == std::vector<std::wstring>{L"There was a problem restoring your saved game."});
+            CHECK_FALSE(t->IsGameInProgress());
+            CHECK(Exists(t.folder / L"CanastaSave.bad"));
+        }
+    }
+}
+
+TEST_CASE("The CANASTA element: the common part, the piles with their slots, each partnership's fields")
+{
+    AutoAnswer answers;
+    Table t(2);
+    PlayInto(t, answers, 505, Rich);
+    const std::wstring text = SavedText(*t);
+    CHECK(text.rfind(L"<CANASTA>\r\n<CARDGAME>\r\n", 0) == 0);
+    for (const wchar_t* name : {L"<TAG_OSS", L"<TAG_RECAP", L"<DISCARDS>", L"<CANASTAS>", L"<THREES>", L"<PILES>",
+                                L"<MELDSTATUS", L"<MELDCOUNT", L"<PENDING", L"<PENDINGCARDS", L"<CONCEALED",
+                                L"<CANASTARANKS", L"<INITIALCARDS", L"<KEEPINFO", L"<ASKFINISH", L"<NEEDDRAW",
+                                L"<STARTDISCARDS"})
+        CHECK_MESSAGE(text.find(name) != std::wstring::npos, name);
+    Table fresh(0);
+    LwXml reader;
+    reader.LoadText(text.c_str(), text.size());
+    REQUIRE(fresh->LoadXml(reader));
+    CHECK(Details(*fresh) == Details(*t));
+    CHECK(fresh->canastaLists == t->canastaLists);
+}
