@@ -217,6 +217,7 @@ Canasta::Canasta(LwStatusBar* statusBar_, HWND mainWindow, const CardRenderer* r
     discardPile->clickCallback = &Canasta::DiscardPileClickCallback;
     discardPile->SetTooltipCallback(&CardGame::CardCountTooltipCallback);
     discardPile->raiseMode = kRaiseOne;
+    userChoice_.Seed(1);
 }
 
 Canasta::~Canasta() = default;
@@ -229,6 +230,12 @@ const wchar_t* Canasta::GetDisplayName() const
 int Canasta::GetRulesResourceId() const
 {
     return kRulesPage;
+}
+
+void Canasta::SeedRandom(unsigned seed)
+{
+    CardGame::SeedRandom(seed);
+    userChoice_.Seed(seed + 1);
 }
 
 unsigned Canasta::MostTricks() const
@@ -318,6 +325,8 @@ void Canasta::LowerAll(unsigned seat)
     bool changed = false;
     for (const HandEntry& entry : player.Entries()) {
         if (entry.card->raised) {
+            if (recording_ && seat == recordingSeat_)
+                Record(seat, CanastaMoveKind::ToggleCard, entry.card->id);
             entry.card->raised = false;
             changed = true;
         }
@@ -628,6 +637,10 @@ bool Canasta::MeldIntoSlot(Card* extra, unsigned seat, std::size_t slot, bool qu
         if (entry.card->raised)
             raised.push_back(entry.card);
     }
+    // A person's hand lies in his own order on his program and in the
+    // shared one elsewhere: his cards go onto the meld in one order for all.
+    if (!hand.isComputer)
+        std::sort(raised.begin(), raised.end(), [](const Card* a, const Card* b) { return a->id < b->id; });
     std::uint32_t rank = kWildMeld;
     std::size_t naturals = 0;
     std::size_t wilds = 0;
@@ -864,7 +877,8 @@ bool Canasta::TakeDiscardPile(unsigned seat, bool checkOnly)
         return false;
     const unsigned team = TeamOfSeat(seat);
     Player& hand = *seats[seat];
-    const bool local = IsLocalPerson(seat);
+    // Not while the computer's choice is worked out for the user's seat.
+    const bool local = IsLocalPerson(seat) && !recording_;
     auto refuse = [&](UINT text) {
         if (local)
             ShowMessageById(text);
@@ -936,7 +950,7 @@ bool Canasta::TakeDiscardPile(unsigned seat, bool checkOnly)
             hand.AddCard(card);
         }
     }
-    SortSeatHand(seat);
+    SortSeat(seat);
     bonusPiles[team]->Sort(kSharedSortOrder);
     hand.Relayout();
     ShowCardCount(seat);
@@ -1042,12 +1056,14 @@ void Canasta::DrawCard(unsigned seat, bool raiseForUser)
     card->raised = false;
     card->isUp = seat == POSITION;
     hand.AddCard(card);
-    SortSeatHand(seat);
+    SortSeat(seat);
     hand.Relayout();
     ShowCardCount(seat);
     // The drawn card stands out for the user who wants it: raised through a
     // move of his own, so that every program at the table raises it alike.
-    if (raiseForUser && showPicked && seat == POSITION)
+    // Only while nothing else of his waits: a move queued behind the others
+    // would come after his discard.
+    if (raiseForUser && showPicked && seat == POSITION && hand.MoveCount() == 0)
         SubmitMove(seat, CanastaMoveKind::ToggleCard, card->id, true);
 }
 
@@ -1063,7 +1079,7 @@ void Canasta::PickUpMeld(unsigned seat, std::size_t slot)
         card->isUp = seat == POSITION;
         hand.AddCard(card);
     }
-    SortSeatHand(seat);
+    SortSeat(seat);
     hand.Relayout();
     meld.Relayout();
     ShowCardCount(seat);

@@ -19,6 +19,7 @@
 #include "lib/LwCheckBox.h"
 #include "lib/LwComboBox.h"
 #include "lib/LwLabel.h"
+#include "lib/LwRandom.h"
 
 #include <array>
 #include <cstddef>
@@ -131,6 +132,7 @@ public:
     void ComputerPlay(unsigned seat) override;
     void EndHand() override;
     void ApplyQueuedPlay(unsigned seat) override;
+    void SeedRandom(unsigned seed) override;
     void OnCardClicked(Card* card) override;
     void OnRightClick() override;
     bool CreateOptionsPage(HWND parent) override;
@@ -253,6 +255,24 @@ protected:
     // The meld's rank: of its natural cards, kWildMeld without any.
     static std::uint32_t MeldRankOf(const BaseHand& slot);
     static std::size_t WildCount(const BaseHand& hand);
+
+    // The computer's choice for a person's seat at an online table (the
+    // harness plays every seat so): the turn is computed on a copy of the
+    // table and becomes that seat's move records, which every program applies.
+    void ComputeMovesFor(unsigned seat);
+    void Record(unsigned seat, CanastaMoveKind kind, std::uint32_t value);
+    void ComputerToggle(unsigned seat, Card* card);
+    void ComputerRaise(unsigned seat, Card* card);
+    bool ComputerMeld(unsigned seat, std::size_t slot);
+    void ComputerDiscardCard(unsigned seat, Card* card);
+    // The seat's hand in its order: the shared one while it is computed for.
+    void SortSeat(unsigned seat);
+    // The person's choice draws from a generator of its own: no other
+    // program makes it, and the table's shared draws stay alike.
+    LwLibrary::LwRandom& ChoiceRandom();
+    LwLibrary::LwRandom userChoice_;
+    std::vector<CanastaMove>* recording_ = nullptr;
+    unsigned recordingSeat_ = kSeats;
 
     std::array<std::wstring, kTeams> canastaLists;
     std::array<std::wstring, kTeams> canastaRecaps;

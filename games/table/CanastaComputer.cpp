@@ -11,23 +11,24 @@
 #include "framework/Player.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr std::uint32_t kLowestMeldRank = 4;
 
-// Raised, not toggled.
-void Raise(BaseHand& hand, Card* card)
-{
-    if (!card->raised)
-        hand.ToggleRaised(card);
-}
 
 } // namespace
 
 void Canasta::ComputerPlay(unsigned seat)
 {
+    // A person's seat played by the computer's choice at an online table:
+    // move records, as his clicks would make them.
+    if (!seats[seat]->isComputer && connection) {
+        ComputeMovesFor(seat);
+        return;
+    }
     // The turn waits for the partner's answer; a partner who has become a
     // computer seat meanwhile answers now.
     if (askFinish == 7) {
@@ -74,11 +75,13 @@ bool Canasta::ComputerTurn(unsigned seat)
                 std::size_t raised = 0;
                 for (const HandEntry& entry : hand.Entries()) {
                     if (raised < 2 && entry.card->rank == top->rank) {
-                        Raise(hand, entry.card);
+                        ComputerRaise(seat, entry.card);
                         ++raised;
                     }
                 }
                 meld = raised >= 2 && TakeDiscardPile(seat);
+                if (meld)
+                    Record(seat, CanastaMoveKind::TakePile, 0);
             } else if (take) {
                 std::vector<Card*> collected;
                 for (const HandEntry& entry : hand.Entries()) {
@@ -101,12 +104,14 @@ bool Canasta::ComputerTurn(unsigned seat)
                         openingNeed[team] = MinimumInitialMeld(team);
                     } else {
                         for (Card* card : collected)
-                            Raise(hand, card);
+                            ComputerRaise(seat, card);
                         openingNeed[team] += subtracted;
                         if (TakeDiscardPile(seat)) {
+                            Record(seat, CanastaMoveKind::TakePile, 0);
                             ShowCardCount(seat);
                             meld = true;
                         } else {
+                            Record(seat, CanastaMoveKind::TakeBack, static_cast<std::uint32_t>(kSlots));
                             for (auto& slot : meldSlots[team]) {
                                 while (Card* card = slot->RemoveCard(nullptr)) {
                                     card->raised = false;
@@ -117,7 +122,7 @@ bool Canasta::ComputerTurn(unsigned seat)
                             }
                             for (auto& status : meldStatus[team])
                                 status = 0;
-                            SortSeatHand(seat);
+                            SortSeat(seat);
                             ShowCardCount(seat);
                             openingNeed[team] = MinimumInitialMeld(team);
                         }
@@ -130,6 +135,7 @@ bool Canasta::ComputerTurn(unsigned seat)
                 STATUS = kStateHandOver;
                 return false;
             }
+            Record(seat, CanastaMoveKind::Draw, 0);
             DrawCard(seat);
             LayBonusCards(seat);
         }
@@ -171,6 +177,7 @@ void Canasta::LayBonusCards(unsigned seat)
         for (const HandEntry& entry : hand.Entries()) {
             if (IsBonusCard(*entry.card)) {
                 Card* card = entry.card;
+                Record(seat, CanastaMoveKind::LayBonus, card->id);
                 card->raised = false;
                 hand.RemoveCard(card);
                 card->isUp = true;
@@ -291,8 +298,8 @@ bool Canasta::ShouldMeld(unsigned seat, const Card* top)
     if (need1ToScore && canastaPiles[team]->Count() >= CanastasNeeded())
         return true;
     if (opened)
-        return random.Next(16) < pile;
-    if (random.Next(20) < pile)
+        return ChoiceRandom().Next(16) < pile;
+    if (ChoiceRandom().Next(20) < pile)
         return true;
     return openingNeed[other] <= 0;
 }
@@ -328,33 +335,38 @@ bool Canasta::TryInitialMeld(unsigned seat)
             bool wild = false;
             for (const HandEntry& entry : hand.Entries()) {
                 if (IsWild(*entry.card)) {
-                    hand.ToggleRaised(entry.card);
+                    ComputerToggle(seat, entry.card);
                     wild = true;
                     break;
                 }
             }
             for (const HandEntry& entry : hand.Entries()) {
                 if (entry.card->rank == r)
-                    hand.ToggleRaised(entry.card);
+                    ComputerToggle(seat, entry.card);
             }
             if (wild)
-                MeldIntoSlot(nullptr, seat, slot, true);
+                ComputerMeld(seat, slot);
         }
         if (!anyPair) {
             for (const HandEntry& entry : hand.Entries()) {
                 if (IsWild(*entry.card)) {
-                    hand.ToggleRaised(entry.card);
+                    ComputerToggle(seat, entry.card);
                     break;
                 }
             }
             for (std::size_t slot = 0; slot < kSlots; ++slot) {
-                if (MeldIntoSlot(nullptr, seat, slot, true))
+                if (ComputerMeld(seat, slot))
                     break;
             }
         }
     }
     if (openingNeed[team] <= 0)
         return true;
+    bool melded = false;
+    for (const auto& slot : meldSlots[team])
+        melded = melded || slot->Count() > 0;
+    if (melded)
+        Record(seat, CanastaMoveKind::TakeBack, static_cast<std::uint32_t>(kSlots));
     for (std::size_t slot = 0; slot < kSlots; ++slot) {
         SelectableHand& meld = *meldSlots[team][slot];
         while (Card* card = meld.RemoveCard(nullptr)) {
@@ -365,7 +377,7 @@ bool Canasta::TryInitialMeld(unsigned seat)
         meld.Relayout();
         meldStatus[team][slot] = 0;
     }
-    SortSeatHand(seat);
+    SortSeat(seat);
     hand.Relayout();
     ShowCardCount(seat);
     openingNeed[team] = MinimumInitialMeld(team);
@@ -380,9 +392,9 @@ bool Canasta::MeldRank(unsigned seat, std::uint32_t rank)
     Player& hand = *seats[seat];
     for (const HandEntry& entry : hand.Entries()) {
         if (entry.card->rank == rank)
-            hand.ToggleRaised(entry.card);
+            ComputerToggle(seat, entry.card);
     }
-    return MeldIntoSlot(nullptr, seat, slot, true);
+    return ComputerMeld(seat, slot);
 }
 
 bool Canasta::AddWildsToMelds(unsigned seat, bool doIt)
@@ -408,8 +420,8 @@ bool Canasta::AddWildsToMelds(unsigned seat, bool doIt)
         ++wilds[slot];
         total += CardPoints(*card);
         if (doIt) {
-            Raise(hand, card);
-            if (MeldIntoSlot(nullptr, seat, slot, true))
+            ComputerRaise(seat, card);
+            if (ComputerMeld(seat, slot))
                 i = 0;
         }
     }
@@ -429,19 +441,19 @@ bool Canasta::LayOffOnMeld(unsigned seat, std::uint32_t rank, std::size_t slot, 
         Card* card = hand.CardAt(i);
         if (rank == 0) {
             if (IsWild(*card)) {
-                hand.ToggleRaised(card);
+                ComputerToggle(seat, card);
                 --room;
             }
         } else if (card->rank == rank) {
-            hand.ToggleRaised(card);
+            ComputerToggle(seat, card);
             --room;
         } else if (IsWild(*card) && maxWilds > 0) {
-            hand.ToggleRaised(card);
+            ComputerToggle(seat, card);
             --maxWilds;
             --room;
         }
     }
-    return MeldIntoSlot(nullptr, seat, slot, true);
+    return ComputerMeld(seat, slot);
 }
 
 bool Canasta::MeldStep(unsigned seat)
@@ -493,7 +505,7 @@ bool Canasta::MeldStep(unsigned seat)
         if (hand.CountRank(r) > 0) {
             LayOffOnMeld(seat, r, slot, 0);
             done = true;
-        } else if (w < 3 && (random.Next(static_cast<std::uint32_t>(deck->Count())) < 8 ||
+        } else if (w < 3 && (ChoiceRandom().Next(static_cast<std::uint32_t>(deck->Count())) < 8 ||
                              canastaPiles[other]->Count() != 0)) {
             const std::size_t k = std::min<std::size_t>(CountRankHeld(seat, 0, false), 3 - w);
             if (hand.CountRank(r) + k + n >= kCanastaSize) {
@@ -517,16 +529,16 @@ bool Canasta::MeldStep(unsigned seat)
             bool wild = false;
             for (const HandEntry& entry : own.Entries()) {
                 if (IsWild(*entry.card)) {
-                    own.ToggleRaised(entry.card);
+                    ComputerToggle(seat, entry.card);
                     wild = true;
                     break;
                 }
             }
             for (const HandEntry& entry : own.Entries()) {
                 if (entry.card->rank == r)
-                    own.ToggleRaised(entry.card);
+                    ComputerToggle(seat, entry.card);
             }
-            if (wild && MeldIntoSlot(nullptr, seat, FirstEmptySlot(seat), true))
+            if (wild && ComputerMeld(seat, FirstEmptySlot(seat)))
                 return true;
         }
     }
@@ -547,21 +559,21 @@ bool Canasta::ComputerDiscard(unsigned seat)
             for (std::size_t slot = 0; slot < kSlots; ++slot) {
                 if (meldSlots[team][slot]->Count() == 0)
                     continue;
-                Raise(hand, card);
-                if (MeldIntoSlot(nullptr, seat, slot, true))
+                ComputerRaise(seat, card);
+                if (ComputerMeld(seat, slot))
                     return false;
                 if (AskPending(seat))
                     return true;
-                card->raised = false;
+                ComputerToggle(seat, card);
                 break;
             }
         }
-        Discard(seat, card);
+        ComputerDiscardCard(seat, card);
         return false;
     }
     auto walkFirst = [&](std::uint32_t rank) -> Card* {
         CardIterator it(hand);
-        for (Card* card = it.FirstAtRandom(random); card; card = it.Next()) {
+        for (Card* card = it.FirstAtRandom(ChoiceRandom()); card; card = it.Next()) {
             if (card->rank == rank)
                 return card;
         }
@@ -569,14 +581,14 @@ bool Canasta::ComputerDiscard(unsigned seat)
     };
     if (allowSevens && hand.CountRank(7) > 2) {
         if (Card* card = walkFirst(7)) {
-            Discard(seat, card);
+            ComputerDiscardCard(seat, card);
             return true;
         }
     }
     if (allowAces && hand.CountRank(kRankAceHigh) > 2 &&
         (openingNeed[team] > 0 || canastaPiles[other]->Count() >= CanastasNeeded())) {
         if (Card* card = walkFirst(kRankAceHigh)) {
-            Discard(seat, card);
+            ComputerDiscardCard(seat, card);
             return true;
         }
     }
@@ -584,7 +596,7 @@ bool Canasta::ComputerDiscard(unsigned seat)
     Card* best = nullptr;
     int bestScore = 0;
     CardIterator it(hand);
-    for (Card* card = it.FirstAtRandom(random); card; card = it.Next()) {
+    for (Card* card = it.FirstAtRandom(ChoiceRandom()); card; card = it.Next()) {
         if (!WildDiscardAllowed(seat, card) || IsBonusCard(*card))
             continue;
         int score;
@@ -601,7 +613,7 @@ bool Canasta::ComputerDiscard(unsigned seat)
     }
     if (!best)
         return false;
-    Discard(seat, best);
+    ComputerDiscardCard(seat, best);
     return true;
 }
 
@@ -651,4 +663,151 @@ int Canasta::DiscardHandScore(unsigned seat, const Card& card) const
     if (points == 20)
         return 6;
     return 8;
+}
+
+// ---- The computer's choice as move records
+
+void Canasta::Record(unsigned seat, CanastaMoveKind kind, std::uint32_t value)
+{
+    if (!recording_ || seat != recordingSeat_)
+        return;
+    CanastaMove move{};
+    move.value = value;
+    move.seat = static_cast<std::uint8_t>(seat);
+    move.kind = static_cast<std::uint8_t>(kind);
+    recording_->push_back(move);
+}
+
+void Canasta::ComputerToggle(unsigned seat, Card* card)
+{
+    Record(seat, CanastaMoveKind::ToggleCard, card->id);
+    seats[seat]->ToggleRaised(card);
+}
+
+void Canasta::ComputerRaise(unsigned seat, Card* card)
+{
+    if (!card->raised)
+        ComputerToggle(seat, card);
+}
+
+bool Canasta::ComputerMeld(unsigned seat, std::size_t slot)
+{
+    if (!MeldIntoSlot(nullptr, seat, slot, true))
+        return false;
+    Record(seat, CanastaMoveKind::Meld, static_cast<std::uint32_t>(slot));
+    return true;
+}
+
+void Canasta::ComputerDiscardCard(unsigned seat, Card* card)
+{
+    Record(seat, CanastaMoveKind::Discard, card->id);
+    Discard(seat, card);
+}
+
+LwLibrary::LwRandom& Canasta::ChoiceRandom()
+{
+    return recording_ ? userChoice_ : random;
+}
+
+void Canasta::SortSeat(unsigned seat)
+{
+    if (recording_ && seat == recordingSeat_)
+        seats[seat]->Sort(kSharedSortOrder);
+    else
+        SortSeatHand(seat);
+}
+
+void Canasta::ComputeMovesFor(unsigned seat)
+{
+    // The table as it is: every card's place, order and marks, and the fields.
+    struct Lying {
+        Card* card;
+        bool raised;
+        bool isUp;
+    };
+    std::vector<const BaseHand*> places;
+    CardPlaces(places);
+    std::vector<std::vector<Lying>> lying;
+    for (const BaseHand* place : places) {
+        std::vector<Lying> cards;
+        for (const HandEntry& entry : place->Entries())
+            cards.push_back(Lying{entry.card, entry.card->raised, entry.card->isUp});
+        lying.push_back(std::move(cards));
+    }
+    const auto lists = canastaLists;
+    const auto recaps = canastaRecaps;
+    const auto status = meldStatus;
+    const auto need = openingNeed;
+    const auto bonus = bonusPoints;
+    const auto melds = meldPoints;
+    const auto ranks = canastaRanks;
+    const auto hidden = concealed;
+    const std::uint32_t keep = keepInfo;
+    const std::uint8_t ask = askFinish;
+    const bool draw = needDraw;
+    const GameState state = STATUS;
+    const unsigned turn = TURN;
+    const unsigned delay = DELAY;
+    std::array<std::int32_t, kSeats> scores{};
+    std::array<std::size_t, kSeats> queued{};
+    for (unsigned s = 0; s < kSeats; ++s) {
+        scores[s] = seats[s]->score;
+        queued[s] = seats[s]->MoveCount();
+    }
+
+    std::vector<CanastaMove> moves;
+    recording_ = &moves;
+    recordingSeat_ = seat;
+    // Worked out on the shared order of the hand, as on every program.
+    seats[seat]->Sort(kSharedSortOrder);
+    LowerAll(seat);
+    ComputerTurn(seat);
+    recording_ = nullptr;
+    recordingSeat_ = kSeats;
+
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        auto* place = const_cast<BaseHand*>(places[i]);
+        place->BaseHand::Clear();
+    }
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        auto* place = const_cast<BaseHand*>(places[i]);
+        for (const Lying& l : lying[i]) {
+            l.card->raised = l.raised;
+            l.card->isUp = l.isUp;
+            place->AddCard(l.card);
+        }
+        place->Relayout();
+    }
+    canastaLists = lists;
+    canastaRecaps = recaps;
+    meldStatus = status;
+    openingNeed = need;
+    bonusPoints = bonus;
+    meldPoints = melds;
+    canastaRanks = ranks;
+    concealed = hidden;
+    keepInfo = keep;
+    askFinish = ask;
+    needDraw = draw;
+    STATUS = state;
+    TURN = turn;
+    DELAY = delay;
+    for (unsigned s = 0; s < kSeats; ++s) {
+        seats[s]->score = scores[s];
+        // Nothing the computation queued stays.
+        std::vector<MoveBuffer> keepMoves;
+        for (std::size_t m = 0; m < queued[s] && m < seats[s]->MoveCount(); ++m) {
+            MoveBuffer buffer{};
+            std::memcpy(buffer.data(), seats[s]->MoveAt(m), buffer.size());
+            keepMoves.push_back(buffer);
+        }
+        while (seats[s]->MoveCount() > 0)
+            seats[s]->PopMove();
+        for (const MoveBuffer& buffer : keepMoves)
+            seats[s]->QueueMove(buffer.data(), MoveRecordLength());
+        ShowCardCount(s);
+    }
+    ShowTurnStatus(false, false);
+    for (const CanastaMove& move : moves)
+        SubmitMove(seat, static_cast<CanastaMoveKind>(move.kind), move.value, false);
 }

@@ -94,3 +94,45 @@ TEST_CASE("The same seed plays the same game")
     CHECK(a.scores == b.scores);
     CHECK(a.texts == b.texts);
 }
+
+TEST_CASE("Twins: two people of different partnerships and two computer seats in lockstep to the end")
+{
+    AutoAnswer answers;
+    answers.SetChoice(NoNewGame());
+    Table host(0);
+    Table guest(1);
+    FakeConnection hostLink;
+    FakeConnection guestLink{0x56544C32};
+    host->SetConnection(&hostLink);
+    guest->SetConnection(&guestLink);
+    host->SetSortOrder(1);
+    guest->SetSortOrder(2);
+    host->showPicked = true;
+    host->SetPlayer(1, L"Guest", false);
+    guest->SetPlayer(0, L"Host", false);
+    GameDriver hostDriver(*host, Piles(), &answers);
+    GameDriver guestDriver(*guest, Piles(), &answers);
+    for (GameDriver* d : {&hostDriver, &guestDriver}) {
+        d->SetCheck(Rules());
+        // A person's choice draws from no shared generator.
+        d->SetRemoteMirror(nullptr);
+    }
+    hostDriver.SetMirroredSeats({1});
+    guestDriver.SetMirroredSeats({0});
+    TwinDriver twin(hostDriver, hostLink, guestDriver, guestLink);
+    const unsigned seed = 911;
+    host->StartOnlineGame(seed, true);
+    guest->StartOnlineGame(seed, false);
+    hostLink.DeliverTo(*guest);
+    REQUIRE(guest->STATUS == kStatePlaying);
+    const bool done = twin.RunUntil(
+        [](CardGame& a, CardGame& b) {
+            return static_cast<TestCanasta&>(a).gamesEnded == 1 && static_cast<TestCanasta&>(b).gamesEnded == 1 &&
+                   a.GetState() == kStateIdle && b.GetState() == kStateIdle;
+        },
+        kGameTicks * 2);
+    REQUIRE_MESSAGE(done, twin.Report());
+    for (unsigned s = 0; s < 4; ++s)
+        CHECK(host->Seat(s).score == guest->Seat(s).score);
+    CHECK(host->handsEnded == 6);
+}

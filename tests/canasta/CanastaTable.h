@@ -142,8 +142,11 @@ inline TestSupport::GameDriver::PileList Piles()
         std::vector<TestSupport::Pile> piles;
         piles.push_back({"discards", &c.Pile()});
         piles.push_back({"out of play", &c.OutOfPlay()});
-        for (unsigned team = 0; team < 2; ++team) {
-            const std::string t = std::to_string(team);
+        // By the partnership of seats 0 and 2, then of 1 and 3: the programs
+        // of a table hold them at opposite indexes.
+        for (unsigned seat = 0; seat < 2; ++seat) {
+            const unsigned team = c.TeamOfSeat(seat);
+            const std::string t = std::to_string(seat);
             piles.push_back({"canastas " + t, &c.CanastaPileOf(team)});
             piles.push_back({"bonus " + t, &c.BonusPileOf(team)});
             for (std::size_t slot = 0; slot < 8; ++slot)
