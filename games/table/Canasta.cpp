@@ -1364,13 +1364,17 @@ Canasta::Verdict Canasta::Judge(unsigned seat, const CanastaMove& move) const
     case CanastaMoveKind::AnswerYes:
         return askFinish == 7 ? Verdict::Apply : Verdict::Refuse;
     case CanastaMoveKind::TakeBack: {
-        if (move.value > kSlots || !concealed[team])
+        if (move.value > kSlots)
             return Verdict::Refuse;
+        // Nothing of this turn left to take back: a second click, or the
+        // computer's undo of an attempt that melded nothing here.
+        if (!concealed[team])
+            return Verdict::Late;
         for (std::size_t slot = 0; slot < kSlots; ++slot) {
             if ((move.value == kSlots || move.value == slot) && meldStatus[team][slot] == 1)
                 return Verdict::Apply;
         }
-        return Verdict::Refuse;
+        return Verdict::Late;
     }
     default:
         return Verdict::Refuse;
@@ -1390,7 +1394,8 @@ void Canasta::ApplyQueuedPlay(unsigned seat)
     }
     // Removed first: the move may queue the next one (an answer) itself.
     player->PopMove();
-    ApplyMove(seat, move);
+    if (verdict == Verdict::Apply)
+        ApplyMove(seat, move);
 }
 
 void Canasta::ApplyMove(unsigned seat, const CanastaMove& move)
@@ -1410,8 +1415,10 @@ void Canasta::ApplyMove(unsigned seat, const CanastaMove& move)
     case CanastaMoveKind::Meld:
         // A meld the click tested can fail now only after a toggle that came
         // in between: late, dropped alike on every program.
-        if (MeldIntoSlot(nullptr, seat, move.value, seat != POSITION) && hand.Count() == 0)
-            STATUS = kStateHandOver;
+        if (MeldIntoSlot(nullptr, seat, move.value, seat != POSITION)) {
+            if (hand.Count() == 0)
+                STATUS = kStateHandOver;
+        }
         break;
     case CanastaMoveKind::ToggleCard:
         hand.ToggleRaised(card);
