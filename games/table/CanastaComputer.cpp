@@ -764,6 +764,32 @@ void Canasta::ComputeMovesFor(unsigned seat)
     ComputerTurn(seat);
     recording_ = nullptr;
     recordingSeat_ = kSeats;
+    // A turn that would not end as records (the hand ended in the
+    // computation by a rule no record carries: an empty stock at the draw,
+    // nothing the player chose to discard) ends with a draw and a discard of
+    // a card the rules allow, so that the seat never stands still.
+    bool ends = seats[seat]->Count() == 0;
+    bool acquires = false;
+    for (const CanastaMove& move : moves) {
+        const auto kind = static_cast<CanastaMoveKind>(move.kind);
+        ends = ends || kind == CanastaMoveKind::Discard;
+        acquires = acquires || kind == CanastaMoveKind::Draw || kind == CanastaMoveKind::TakePile;
+    }
+    if (!ends) {
+        if (draw && !acquires)
+            moves.push_back(CanastaMove{0, {}, static_cast<std::uint8_t>(seat),
+                                        static_cast<std::uint8_t>(CanastaMoveKind::Draw), {}});
+        const Card* choice = nullptr;
+        for (const HandEntry& entry : seats[seat]->Entries()) {
+            if (!IsBonusCard(*entry.card) && WildDiscardAllowed(seat, entry.card)) {
+                choice = entry.card;
+                break;
+            }
+        }
+        if (choice)
+            moves.push_back(CanastaMove{choice->id, {}, static_cast<std::uint8_t>(seat),
+                                        static_cast<std::uint8_t>(CanastaMoveKind::Discard), {}});
+    }
 
     for (std::size_t i = 0; i < places.size(); ++i) {
         auto* place = const_cast<BaseHand*>(places[i]);
