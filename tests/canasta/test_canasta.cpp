@@ -972,3 +972,26 @@ TEST_CASE("The CANASTA element: the common part, the piles with their slots, eac
     CHECK(Details(*fresh) == Details(*t));
     CHECK(fresh->canastaLists == t->canastaLists);
 }
+
+TEST_CASE("The end of a six-deal game: the partnerships compared, a won game congratulated, a lost one not")
+{
+    struct Case {
+        std::int32_t us;
+        std::int32_t them;
+        bool won;
+    };
+    for (const Case& c : {Case{3000, 1200, true}, Case{1200, 3000, false}}) {
+        CAPTURE(c.us);
+        Table t;
+        t->StartOnlineGame(3, true);
+        for (unsigned s = 0; s < 4; ++s)
+            t->Seat(s).score = s % 2 == 0 ? c.us : c.them;
+        t->STATUS = kStateGameOver;
+        Messages messages(*t);
+        t->EndGame();
+        REQUIRE_FALSE(messages.texts.empty());
+        const std::wstring& text = messages.texts.front();
+        CHECK_MESSAGE((text.rfind(L"Congratulations You", 0) == 0) == c.won, text);
+        CHECK_MESSAGE((text.find(L"Partner") == std::wstring::npos), text);
+    }
+}
