@@ -1,5 +1,6 @@
 #include "program/GameTable.h"
 
+#include "games/table/Arlington.h"
 #include "games/table/Comet.h"
 #include "games/table/Durok.h"
 #include "games/table/Fantan.h"
@@ -25,6 +26,7 @@
 std::vector<GameEntry> VantrelGameTable()
 {
     return {
+        GameEntry{&Arlington::GetName, &Arlington::GetIndex, &Arlington::Create},
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
         GameEntry{&Durok::GetName, &Durok::GetIndex, &Durok::Create},
         GameEntry{&Fantan::GetName, &Fantan::GetIndex, &Fantan::Create},

@@ -132,6 +132,7 @@ class Game:
 
 # One row per game the program offers online; each game adds its own.
 GAMES = {g.index: g for g in (
+    Game("Arlington", 0, seats=2, record=16, seat_at=9),
     Game("Comet", 3, seats=4, record=16, seat_at=9),
     Game("FunnyGame", 8, seats=4, record=16, seat_at=9),
     Game("GermanWhist", 9, seats=2, record=16, seat_at=9),
