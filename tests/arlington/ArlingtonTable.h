@@ -320,7 +320,7 @@ struct Face {
 // Lays out a hand by hand: the seats' hands, the slots and the discard pile
 // (bottom first) hold these cards, the stock `stock` of the others (all when
 // negative), and the rest lies among the cleared cards.
-inline void Rig(TestArlington& g, const std::array<std::vector<Face>, 2>& hands, const std::vector<Face>& pile = {},
+inline void Rig(TestArlington& g, const std::vector<std::vector<Face>>& hands, const std::vector<Face>& pile = {},
                 int stock = -1)
 {
     for (unsigned seat = 0; seat < 2; ++seat) {
@@ -338,7 +338,7 @@ inline void Rig(TestArlington& g, const std::array<std::vector<Face>, 2>& hands,
         counts.fill(0);
     g.Stock().Clear();
     for (unsigned seat = 0; seat < 2; ++seat) {
-        for (const Face& face : hands[seat]) {
+        for (const Face& face : seat < hands.size() ? hands[seat] : std::vector<Face>{}) {
             Card* card = g.Stock().FindCard(face.suit, face.rank);
             REQUIRE_MESSAGE(card, "no more cards of rank " << face.rank << " and suit " << face.suit);
             g.Stock().RemoveCard(card);
