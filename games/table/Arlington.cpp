@@ -1262,9 +1262,22 @@ bool Arlington::IsReachable() const
     const bool jokerDecided = jokerCard.rank <= kRankAceHigh && jokerCard.suit <= kSuitSpades;
     if (jokerSlots > 1 || jokerSet != (jokerSlots == 1) || (jokerSet && !jokerDecided))
         return false;
-    for (const auto& counts : usedCounts) {
-        for (std::int32_t n : counts) {
-            if (n < 0 || n > 2)
+    // The counts are of natural cards that went into melds this deal: no
+    // more than lie there now (a card given for the joker is not counted).
+    std::array<std::array<std::int32_t, 15>, 5> melded{};
+    auto count = [&](const BaseHand& hand) {
+        for (const HandEntry& entry : hand.Entries()) {
+            const Card& card = *entry.card;
+            if (!IsWild(card) && card.suit < melded.size() && card.rank < melded[0].size())
+                ++melded[card.suit][card.rank];
+        }
+    };
+    for (const auto& meld : meldSlots)
+        count(*meld);
+    count(*cleared);
+    for (std::size_t suit = 0; suit < usedCounts.size(); ++suit) {
+        for (std::size_t rank = 0; rank < usedCounts[suit].size(); ++rank) {
+            if (usedCounts[suit][rank] < 0 || usedCounts[suit][rank] > melded[suit][rank])
                 return false;
         }
     }

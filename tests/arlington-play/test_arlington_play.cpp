@@ -103,6 +103,7 @@ TEST_CASE("Whole games played by clicks alone: the user's records applied, none 
     }
     CHECK(done);
     CHECK(t->dealsStarted == 8);
+    MESSAGE("ticks " << driver.Ticks() << " deals " << t->dealsStarted << " out " << t->wentOut);
 }
 
 TEST_CASE("The same seed plays the same game")

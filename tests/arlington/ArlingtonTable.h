@@ -220,7 +220,9 @@ inline TestSupport::GameDriver::Check Rules()
         std::size_t exchanges = 0;
         bool jokerInMeld = false;
         unsigned lastDeal = 0;
-        unsigned lastGameStart = 0;
+        bool first = true;
+        // A restored hand: its exchanges before the save are not known.
+        bool restored = false;
     };
     auto memory = std::make_shared<Memory>();
     return [memory](CardGame& game, std::vector<std::string>& problems) {
@@ -233,10 +235,15 @@ inline TestSupport::GameDriver::Check Rules()
             return;
         if (g.GAME < 1 || g.GAME > 8)
             problems.push_back("deal " + std::to_string(g.GAME));
+        if (memory->first) {
+            memory->first = false;
+            memory->restored = g.dealsStarted == 0;
+        }
         if (g.dealsStarted != static_cast<int>(memory->lastDeal)) {
             memory->lastDeal = static_cast<unsigned>(g.dealsStarted);
             memory->exchanges = 0;
             memory->jokerInMeld = false;
+            memory->restored = false;
         }
         for (unsigned seat = 0; seat < 2; ++seat) {
             const Player& player = g.Seat(seat);
@@ -304,7 +311,7 @@ inline TestSupport::GameDriver::Check Rules()
                     uncounted += static_cast<std::size_t>(natural[suit][rank] - used);
             }
         }
-        if (uncounted > memory->exchanges)
+        if (uncounted > memory->exchanges && !memory->restored)
             problems.push_back("natural cards in melds not counted: " + std::to_string(uncounted) + " with " +
                                std::to_string(memory->exchanges) + " exchanges");
         if (state == kStatePlaying && g.Stock().Count() == 0 && g.needDraw)
