@@ -92,6 +92,7 @@ public:
     using CardGame::DELAY;
     using CardGame::GAME;
     using CardGame::POSITION;
+    using CardGame::random;
     using CardGame::sortOrder;
     using CardGame::STATUS;
     using CardGame::tricksHeading;
