@@ -257,8 +257,6 @@ TEST_CASE("Records the rules refuse: dropped when queued here, the table out of 
         {"a meld before the draw", false, [](TestArlington&, unsigned s) { return Move(s, ArlingtonMoveKind::Meld, 3); }, false},
         {"a joker rank for a slot without the joker", true,
          [](TestArlington&, unsigned s) { return Move(s, ArlingtonMoveKind::JokerRank, 0, 1, 7, 4); }, false},
-        {"a joker rank for a decided joker", true,
-         [](TestArlington&, unsigned s) { return Move(s, ArlingtonMoveKind::JokerRank, 0, 0, 4, 4); }, false},
         {"a joker rank for slot 8", true,
          [](TestArlington&, unsigned s) { return Move(s, ArlingtonMoveKind::JokerRank, 0, 8, 7, 4); }, false},
         {"a joker suit for a sequence", true,
@@ -323,6 +321,39 @@ TEST_CASE("Records the rules refuse: dropped when queued here, the table out of 
                 CHECK(g.IsGameInProgress());
             }
         }
+    }
+}
+
+TEST_CASE("The user's answer about the joker: recorded at once, its record applied again; another answer refused")
+{
+    for (int answer : {IDYES, IDNO}) {
+        CAPTURE(answer);
+        Game t;
+        TestArlington& g = t.g;
+        t.answer = answer == IDYES;
+        Rig(g, {{{5, S}, {6, S}, {0, J}, {10, D}}, {{3, C}}});
+        TurnTo(g, 0, true);
+        Raise(g, 0, {{5, S}, {6, S}, {0, J}});
+        const ArlingtonMove meld = Move(0, ArlingtonMoveKind::Meld, 2);
+        g.Seat(0).QueueMove(&meld, 16);
+        g.Tick();
+        CHECK(t.told == std::vector<std::wstring>{L"Would you like the joker to be high?"});
+        const std::uint32_t rank = answer == IDYES ? 7 : 4;
+        CHECK(g.jokerCard.rank == rank);
+        REQUIRE(t.Queued(0) == 1);
+        CHECK(t.Front(0).kind == static_cast<std::uint8_t>(ArlingtonMoveKind::JokerRank));
+        CHECK(t.Front(0).rank == rank);
+        CHECK(t.Front(0).slot == 2);
+        g.Tick();
+        CHECK(t.Queued(0) == 0);
+        CHECK(g.jokerCard.rank == rank);
+        // The other end, once decided: refused and dropped, nothing changed.
+        const ArlingtonMove other = Move(0, ArlingtonMoveKind::JokerRank, 0, 2, answer == IDYES ? 4 : 7, 4);
+        g.Seat(0).QueueMove(&other, 16);
+        g.Tick();
+        CHECK(t.Queued(0) == 0);
+        CHECK(g.jokerCard.rank == rank);
+        CHECK(t.told.size() == 1);
     }
 }
 

@@ -226,14 +226,18 @@ TEST_CASE("Twins: one person on each program, each clicking, with different sort
     // Each program sends only its user's records.
     std::set<unsigned> hostSeats;
     std::set<unsigned> guestSeats;
+    int jokerAnswers = 0; // the joker's answers that crossed
     for (const auto& frame : hostLink.Sent()) {
         if (frame.header.type == kMsgMove)
             hostSeats.insert(frame.payload.at(9));
+        jokerAnswers += frame.header.type == kMsgMove && (frame.payload.at(10) == 4 || frame.payload.at(10) == 5);
     }
     for (const auto& frame : guestLink.Sent()) {
         if (frame.header.type == kMsgMove)
             guestSeats.insert(frame.payload.at(9));
+        jokerAnswers += frame.header.type == kMsgMove && (frame.payload.at(10) == 4 || frame.payload.at(10) == 5);
     }
+    CHECK(jokerAnswers > 0);
     CHECK(hostSeats == std::set<unsigned>{0});
     CHECK(guestSeats == std::set<unsigned>{1});
 }
