@@ -645,7 +645,6 @@ void Arlington::MakeSequence(unsigned seat, std::size_t slot, Card* extraCard, s
 {
     MeldInfo& meld = Slot(seat, slot);
     meld.Set(bottom, top, suit, true);
-    const std::size_t index = seat * kSlots + slot;
     bool extraPlaced = !extraCard;
     auto raisedNow = [&] { return RaisedInSharedOrder(seat); };
     for (std::uint32_t rank = bottom; rank <= top; ++rank) {
@@ -688,7 +687,6 @@ void Arlington::MakeSequence(unsigned seat, std::size_t slot, Card* extraCard, s
         if (filler->rank == kRankJoker)
             PlaceJokerInSequence(seat, slot, rank);
     }
-    (void)index;
     // Wild cards left over go to an end.
     if (!extraPlaced) {
         if (extraCard->rank == kRankJoker)

@@ -224,6 +224,12 @@ inline TestSupport::GameDriver::Check Rules()
         bool first = true;
         // A restored hand: its exchanges before the save are not known.
         bool restored = false;
+        // What the last check saw, for the points of the melds cleared since.
+        bool seen = false;
+        int deal = 0;
+        GameState state = kStateIdle;
+        std::size_t cleared = 0;
+        std::int32_t scores = 0;
     };
     auto memory = std::make_shared<Memory>();
     return [memory](CardGame& game, std::vector<std::string>& problems) {
@@ -317,6 +323,47 @@ inline TestSupport::GameDriver::Check Rules()
                                std::to_string(memory->exchanges) + " exchanges");
         if (state == kStatePlaying && g.Stock().Count() == 0 && g.needDraw)
             problems.push_back("a turn starts with an empty stock");
+
+        // During a hand the scores change only by the melds cleared, each
+        // worth its cards where they lay: the n-th from the meld's bottom
+        // (its first card's rank, a leading ace low) in a sequence, the
+        // set's rank in a set.
+        const std::int32_t scores = g.Seat(0).score + g.Seat(1).score;
+        const Hand& out = g.Cleared();
+        if (memory->seen && memory->deal == g.dealsStarted && memory->state == kStatePlaying &&
+            state == kStatePlaying && out.Count() >= memory->cleared) {
+            std::int32_t expected = 0;
+            for (std::size_t first = memory->cleared; first + 4 <= out.Count(); first += 4) {
+                std::vector<const Card*> meld;
+                for (std::size_t i = first; i < first + 4; ++i)
+                    meld.push_back(out.CardAt(i));
+                std::uint32_t setRank = kRankNone;
+                bool isSet = true;
+                for (const Card* card : meld) {
+                    if (IsJoker(*card) || (g.deucesWild && card->rank == 2))
+                        continue;
+                    if (setRank != kRankNone && card->rank != setRank)
+                        isSet = false;
+                    setRank = card->rank;
+                }
+                std::uint32_t standsFor = isSet ? setRank : (meld[0]->rank == 14 ? 1 : meld[0]->rank);
+                for (const Card* card : meld) {
+                    expected += ValueInMeld(card->rank, card->suit, g.deucesWild, standsFor);
+                    if (!isSet)
+                        standsFor = standsFor == 14 ? 0 : standsFor + 1;
+                }
+            }
+            if ((out.Count() - memory->cleared) % 4 != 0)
+                problems.push_back("a meld cleared with other than four cards");
+            else if (scores - memory->scores != expected)
+                problems.push_back("the scores changed by " + std::to_string(scores - memory->scores) +
+                                   " for melds worth " + std::to_string(expected));
+        }
+        memory->seen = true;
+        memory->deal = g.dealsStarted;
+        memory->state = state;
+        memory->cleared = out.Count();
+        memory->scores = scores;
     };
 }
 
