@@ -3,7 +3,8 @@
 // click, the stock refusing to draw under a raised card and then drawing, an
 // empty slot of the opponent listed, a discard; then a saved game with a set
 // in hand: the set melded into a slot by clicks, the slot listed, a discard,
-// Save (the program closes) and the game found again at the next start.
+// Save (the program closes) and the game found again at the next start;
+// and a last deal ended by melding the last cards, up to the hall of fame.
 // ctest: RESOURCE_LOCK appdata
 // ctest: RESOURCE_LOCK desktop
 #include <doctest/doctest.h>
@@ -271,4 +272,51 @@ TEST_CASE("Arlington in the real program: dealt, a card raised, a draw, a slot l
     program.PostClose();
     REQUIRE(program.Answer(L"You are in the middle of a game.  Are you sure you would like to quit?", IDYES));
     REQUIRE(program.WaitForExit(10000, &code));
+}
+
+TEST_CASE("Arlington in the real program: the last deal ended by melding the last cards, the result and the hall of fame")
+{
+    ArlingtonProgram f;
+    {
+        // Deal 8, the user's turn after his draw, three sevens his last cards.
+        Table t;
+        t->SetDataDirectory(UserDataFolder().c_str());
+        t->StartOnlineGame(37, true);
+        t->GAME = 8;
+        Rig(*t, {{{7, C}, {7, D}, {7, H}}, {{3, C}, {8, D}, {10, H}, {11, H}}}, {{5, D}}, 50);
+        TurnTo(*t, 0, true);
+        t->Seat(0).score = 400;
+        t->Seat(1).score = 150;
+        REQUIRE(t->SaveGame());
+    }
+    f.Launch();
+    ProgramRun& program = f.program;
+    REQUIRE(WaitFor([&] { return Pane(program, 1) == kYourTurn; }));
+    CHECK(Pane(program, 0) == L"Deal 8 of 8");
+    TableWindows table = FindTable(program.Window());
+    REQUIRE(table.hand);
+    REQUIRE(table.mySlots.size() == 8);
+    std::vector<POINT> points = CardPoints(table.hand);
+    REQUIRE(points.size() == 3);
+    for (const POINT& at : points) {
+        Click(table.hand, at);
+        Sleep(250);
+    }
+    Sleep(300);
+    Click(table.mySlots[0]);
+    // Out by melding: the bonus, the hand's pause, the end of the game.
+    CHECK(WaitFor([&] { return Pane(program, 1) == L"This hand is over"; }, 3000));
+    ProgramRun::MessageBoxSeen result;
+    REQUIRE(program.WaitForMessageBox(result, 15000));
+    CHECK(result.caption == L"Arlington");
+    CHECK(result.text.rfind(L"Congratulations ", 0) == 0);
+    CHECK(result.text.find(L"You won the game") != std::wstring::npos);
+    REQUIRE(program.Press(result, IDOK));
+    REQUIRE(WaitGone(result.window));
+    REQUIRE(program.Answer(L"Would you like to play a new game?", IDNO));
+    CHECK(LwLibrary::FileExists((CommonDataFolder() + L"Arlington.hof").c_str()));
+    program.PostClose();
+    DWORD code = 99;
+    REQUIRE(program.WaitForExit(10000, &code));
+    CHECK(code == 0);
 }
