@@ -9,6 +9,7 @@
 #include "games/table/War.h"
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
+#include "arlington/ArlingtonTable.h"
 #include "bezique/BeziqueTable.h"
 #include "comet/CometTable.h"
 #include "durok/DurokTable.h"
@@ -606,7 +607,28 @@ inline std::vector<GameEntry> Games()
         },
         3000,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny, spite, klabberjass, euchre, exacta, bezique, skat};
+    GameEntry arlington{
+        "Arlington",
+        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+            auto game = table ? std::make_unique<TestArlington>(*table) : std::make_unique<TestArlington>();
+            SetUpForTable(*game, folder);
+            return game;
+        },
+        TestArlington::PileList(),
+        [] { return ArlingtonTest::Rules(); },
+        [](unsigned seed) -> UserClicks {
+            auto user = std::make_shared<ArlingtonTest::User>(seed);
+            return [user](CardGame& game) { (*user)(static_cast<Arlington&>(game)); };
+        },
+        // The last deal, some turns into it.
+        5153,
+        [](CardGame& game) {
+            auto& g = static_cast<TestArlington&>(game);
+            return g.GAME == 8 && g.STATUS == kStatePlaying && g.Stock().Count() <= 74;
+        },
+        4000,
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny, spite, klabberjass, euchre, exacta, bezique, skat, arlington};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names
