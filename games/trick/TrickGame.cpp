@@ -94,6 +94,47 @@ void TrickGame::CreateTable()
     }
 }
 
+void TrickGame::LayoutTwoSeats(unsigned opponent)
+{
+    LayoutSeats(4);
+    auto row = [this](int k) { return static_cast<std::uint32_t>(seatAlign[k]); };
+
+    Player& user = *seats[POSITION];
+    user.SetHorizontalLayout(kPlaceCentre | kPlaceSpread, 0);
+    user.SetVerticalLayout(row(0), seatHandOffset[0]);
+    user.clickCallback = &CardGame::HandClickCallback;
+    user.raiseMode = kRaiseOne;
+    user.force = kForceNone;
+    TextWindow& userLabel = user.GetLabel();
+    userLabel.xFlags = kPlaceCentre;
+    userLabel.xOffset = 0;
+    userLabel.yFlags = row(0);
+    userLabel.yOffset = seatLabelOffset[0];
+
+    // The other seat's cards are never shown, whatever their faces say.
+    Player& other = *seats[opponent];
+    other.SetHorizontalLayout(kPlaceCentre | kPlaceSpread, 0);
+    other.SetVerticalLayout(row(3), seatHandOffset[3]);
+    other.clickCallback = nullptr;
+    other.raiseMode = kRaiseNone;
+    other.force = kForceBacks;
+    TextWindow& otherLabel = other.GetLabel();
+    otherLabel.xFlags = kPlaceCentre;
+    otherLabel.xOffset = 0;
+    otherLabel.yFlags = row(3);
+    otherLabel.yOffset = seatLabelOffset[2];
+
+    tableHands[POSITION]->SetHorizontalLayout(kPlaceCentre, 0);
+    tableHands[POSITION]->SetVerticalLayout(row(1), seatHandOffset[1]);
+    tableHands[opponent]->SetHorizontalLayout(kPlaceCentre, 0);
+    tableHands[opponent]->SetVerticalLayout(row(2), seatHandOffset[2]);
+
+    for (std::size_t s = 0; s < tableHands.size(); ++s) {
+        seats[s]->Relayout();
+        tableHands[s]->Relayout();
+    }
+}
+
 void TrickGame::LayoutFourSeats()
 {
     const unsigned leftSeat = (POSITION + 1) % 4;

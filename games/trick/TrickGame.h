@@ -93,6 +93,13 @@ protected:
     // between them, the trump card at the top left. Only the user's own
     // cards answer a click.
     void LayoutFourSeats();
+    // Two seats face to face (positions from LayoutSeats(4)): the user's
+    // hand at the bottom (row 0) with his played card above it (row 1), the
+    // other's hand at the top (row 3), its faces never shown, with its
+    // played card below it (row 2). Only the user's cards answer a click.
+    // The seats and played cards are laid out again; a stock or trump card
+    // in the top row is the game's.
+    void LayoutTwoSeats(unsigned opponent);
     // Four seats each for himself: the user at the bottom, the played cards
     // of the side seats at the window's edges with their names below them,
     // the seat across named at the top and its card below the name. Only
