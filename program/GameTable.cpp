@@ -1,5 +1,7 @@
 #include "program/GameTable.h"
 
+#include "games/table/Arlington.h"
+#include "games/table/Canasta.h"
 #include "games/table/Comet.h"
 #include "games/table/Durok.h"
 #include "games/table/Fantan.h"
@@ -31,7 +33,9 @@
 std::vector<GameEntry> VantrelGameTable()
 {
     return {
+        GameEntry{&Arlington::GetName, &Arlington::GetIndex, &Arlington::Create},
         GameEntry{&Bezique::GetName, &Bezique::GetIndex, &Bezique::Create},
+        GameEntry{&Canasta::GetName, &Canasta::GetIndex, &Canasta::Create},
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},
         GameEntry{&Durok::GetName, &Durok::GetIndex, &Durok::Create},
         GameEntry{&Euchre::GetName, &Euchre::GetIndex, &Euchre::Create},

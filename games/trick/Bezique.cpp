@@ -918,9 +918,10 @@ void Bezique::OnRightClick()
     std::vector<BidChoice> suits;
     for (std::uint32_t suit = kSuitClubs; suit <= kSuitSpades; ++suit)
         suits.push_back({app.GetResString(kTextClubs + suit), kDeclareClubs << suit});
-    const std::wstring caption =
+    BidDialogExtras question;
+    question.caption =
         std::wstring(app.GetResString(kTextWhich)) + app.GetResString(word) + app.GetResString(kTextSuitQuestion);
-    const std::uint32_t suitCode = ChooseBid(kDeclareDialog, kDeclareCombo, suits, kDeclareClubs, BidDialogExtras{caption});
+    const std::uint32_t suitCode = ChooseBid(kDeclareDialog, kDeclareCombo, suits, kDeclareClubs, question);
     if (!IsSuitCode(suitCode) || !DeclareInSuit(POSITION, code, suitCode, true))
         return;
     SubmitBid(POSITION, code, true);

@@ -822,14 +822,6 @@ void Euchre::SaveXml(LwXml& writer)
 
 bool Euchre::LoadXml(LwXml& reader)
 {
-    enum class Scope { None, Current, Trump };
-    taken->Clear();
-    trumpHand->Clear();
-    for (auto& hand : tableHands)
-        hand->Clear();
-    Scope scope = Scope::None;
-    unsigned seat = 0;
-    bool haveGame = false;
     EuchreOptions read = options;
     constexpr std::uint32_t kAny = std::numeric_limits<std::uint32_t>::max();
     // Numbers the game never holds make the file unreadable.
@@ -843,54 +835,8 @@ bool Euchre::LoadXml(LwXml& reader)
                 into = value;
         }
     };
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"EUCHRE")) {
-            if (!end)
-                continue;
-            if (!haveGame || !inRange)
-                return false; // no saved game without its common part
-            options = read;
-            return true;
-        }
-        if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
-            if (!end) {
-                if (!CardGame::LoadXml(reader))
-                    return false;
-                haveGame = true;
-            }
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"CURRENT")) {
-            scope = end ? Scope::None : Scope::Current;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TRUMP")) {
-            scope = end ? Scope::None : Scope::Trump;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TAKEN")) {
-            if (!end && !LoadTaken(reader))
-                return false;
-            continue;
-        }
-        if (end)
-            continue;
-        if (StrEqualsIgnoreCase(name, L"HAND")) {
-            Hand* hand = scope == Scope::Current ? tableHands[seat].get()
-                         : scope == Scope::Trump ? trumpHand.get()
-                                                 : nullptr;
-            if (hand) {
-                // A seat named twice keeps only its last hand.
-                hand->Clear();
-                if (!hand->LoadXml(reader, *deck))
-                    return false;
-            }
-        } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
-            const wchar_t* raw = reader.ReadText(L"INDEX");
-            if (raw && scope == Scope::Current)
-                seat = LwXml::ReadUIntClamped(raw, kSeats - 1, 0);
-        } else if (StrEqualsIgnoreCase(name, L"MAKESUIT")) {
+    const auto readOwn = [&](const wchar_t* name, unsigned) {
+        if (StrEqualsIgnoreCase(name, L"MAKESUIT")) {
             if (const wchar_t* raw = reader.ReadText(L"MAKESUIT")) {
                 const std::uint32_t value = LwXml::ReadUIntClamped(raw, kAny, 0);
                 makeSuit = value <= kSuitSpades ? value : kSuitNone;
@@ -911,8 +857,14 @@ bool Euchre::LoadXml(LwXml& reader)
             if (const wchar_t* raw = reader.ReadText(L"PLAYALONE"))
                 playAlone = LwXml::ReadBool(raw);
         }
-    }
-    return false;
+        return true;
+    };
+    if (!LoadTrickElement(reader, L"EUCHRE", readOwn))
+        return false;
+    if (!inRange)
+        return false;
+    options = read;
+    return true;
 }
 
 // ---- What a restore may hold

@@ -454,73 +454,24 @@ void Exacta::SaveXml(LwXml& writer)
 
 bool Exacta::LoadXml(LwXml& reader)
 {
-    enum class Scope { None, Current, Trump };
-    taken->Clear();
-    trumpHand->Clear();
-    for (auto& hand : tableHands)
-        hand->Clear();
-    Scope scope = Scope::None;
-    unsigned seat = 0;
-    bool haveGame = false;
     ExactaOptions read = options;
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"EXACTA")) {
-            if (!end)
-                continue;
-            if (!haveGame)
-                return false;
-            options = read;
-            // A bid laid face down shows its back until all have bid.
-            for (auto& hand : tableHands)
-                hand->force = STATUS == kStateBidding ? kForceBacks : STATUS == kStateBidsMade ? kForceFaces : kForceNone;
-            return true;
-        }
-        if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
-            if (!end) {
-                if (!CardGame::LoadXml(reader))
-                    return false;
-                haveGame = true;
-            }
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"CURRENT")) {
-            scope = end ? Scope::None : Scope::Current;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TRUMP")) {
-            scope = end ? Scope::None : Scope::Trump;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TAKEN")) {
-            if (!end && !LoadTaken(reader))
-                return false;
-            continue;
-        }
-        if (end)
-            continue;
-        if (StrEqualsIgnoreCase(name, L"HAND")) {
-            Hand* hand = scope == Scope::Current ? tableHands[seat].get()
-                         : scope == Scope::Trump ? trumpHand.get()
-                                                 : nullptr;
-            if (hand) {
-                hand->Clear();
-                if (!hand->LoadXml(reader, *deck))
-                    return false;
-            }
-        } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
-            const wchar_t* raw = reader.ReadText(L"INDEX");
-            if (raw && scope == Scope::Current)
-                seat = LwXml::ReadUIntClamped(raw, kSeats - 1, 0);
-        } else if (StrEqualsIgnoreCase(name, L"ALLOWZERO")) {
+    const auto readOwn = [&](const wchar_t* name, unsigned) {
+        if (StrEqualsIgnoreCase(name, L"ALLOWZERO")) {
             if (const wchar_t* raw = reader.ReadText(L"ALLOWZERO"))
                 read.allowZero = LwXml::ReadBool(raw);
         } else if (StrEqualsIgnoreCase(name, L"HIGHLEAD")) {
             if (const wchar_t* raw = reader.ReadText(L"HIGHLEAD"))
                 read.highLead = LwXml::ReadBool(raw);
         }
-    }
-    return false;
+        return true;
+    };
+    if (!LoadTrickElement(reader, L"EXACTA", readOwn))
+        return false;
+    options = read;
+    // A bid laid face down shows its back until all have bid.
+    for (auto& hand : tableHands)
+        hand->force = STATUS == kStateBidding ? kForceBacks : STATUS == kStateBidsMade ? kForceFaces : kForceNone;
+    return true;
 }
 
 // ---- What a restore may hold

@@ -200,58 +200,11 @@ void Knaves::CardPlaces(std::vector<const BaseHand*>& places) const
 
 bool Knaves::LoadXml(LwXml& reader)
 {
-    enum class Scope { None, Current, Trump };
-    taken->Clear();
     trickPoints = 0;
     dangerous.fill(true);
     std::size_t flags = 0;
-    Scope scope = Scope::None;
-    unsigned seat = 0;
-    bool haveGame = false;
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"KNAVES")) {
-            if (end)
-                return haveGame;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
-            if (!end) {
-                if (!CardGame::LoadXml(reader))
-                    return false;
-                haveGame = true;
-            }
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"CURRENT")) {
-            scope = end ? Scope::None : Scope::Current;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TRUMP")) {
-            scope = end ? Scope::None : Scope::Trump;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TAKEN")) {
-            if (!end && !LoadTaken(reader))
-                return false;
-            continue;
-        }
-        if (end)
-            continue;
-        if (StrEqualsIgnoreCase(name, L"HAND")) {
-            Hand* hand = scope == Scope::Current ? tableHands[seat].get()
-                         : scope == Scope::Trump ? trumpHand.get()
-                                                 : nullptr;
-            if (hand) {
-                hand->Clear();
-                if (!hand->LoadXml(reader, *deck))
-                    return false;
-            }
-        } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
-            const wchar_t* raw = reader.ReadText(L"INDEX");
-            if (raw && scope == Scope::Current)
-                seat = LwXml::ReadUIntClamped(raw, kSeats - 1, 0);
-        } else if (StrEqualsIgnoreCase(name, L"DANGEROUS")) {
+    const auto readOwn = [&](const wchar_t* name, unsigned) {
+        if (StrEqualsIgnoreCase(name, L"DANGEROUS")) {
             // One flag per suit index, in order; there are five.
             if (flags >= dangerous.size())
                 return false;
@@ -262,8 +215,9 @@ bool Knaves::LoadXml(LwXml& reader)
                 trickPoints = LwXml::ReadIntClamped(raw, std::numeric_limits<std::int32_t>::max(),
                                                     -std::numeric_limits<std::int32_t>::max());
         }
-    }
-    return false;
+        return true;
+    };
+    return LoadTrickElement(reader, L"KNAVES", readOwn);
 }
 
 void Knaves::SaveXml(LwXml& writer)

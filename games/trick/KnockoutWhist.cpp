@@ -489,12 +489,6 @@ void KnockoutWhist::SaveXml(LwXml& writer)
 
 bool KnockoutWhist::LoadXml(LwXml& reader)
 {
-    enum class Scope { None, Current, Trump, SetAside };
-    taken->Clear();
-    setAside->Clear();
-    Scope scope = Scope::None;
-    unsigned seat = 0;
-    bool haveGame = false;
     // Taken over only when the whole element has been read and fits.
     unsigned newBidder = 0;
     bool newAllowDog = true;
@@ -504,78 +498,8 @@ bool KnockoutWhist::LoadXml(LwXml& reader)
     std::int32_t newTotal = 0;
     std::vector<std::int32_t> newOut(kSeats, 0);
     constexpr std::uint32_t kAny = std::numeric_limits<std::uint32_t>::max();
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"KNOCKOUTWHIST")) {
-            if (!end)
-                continue;
-            // Every seat needs its entry; a dog is a seat or none; the
-            // trick is one of the deal's, or the one after its last.
-            if (!haveGame || newOut.size() != kSeats || newDog1 > kNoSeat || newDog2 > kNoSeat || newTrick < 1 ||
-                newTrick > cardsPerDeal + 1)
-                return false;
-            std::copy(newOut.begin(), newOut.end(), out.begin());
-            bidder = newBidder;
-            allowDog = newAllowDog;
-            dog1 = newDog1;
-            dog2 = newDog2;
-            trickNumber = newTrick;
-            knockoutTotal = newTotal;
-            // A pass in this trick is the front record of a seat without a
-            // card on the table that is not the one to play.
-            const bool inTrick = STATUS == kStatePlaying || STATUS == kStateTrickComplete;
-            for (unsigned s = 0; s < kSeats; ++s) {
-                const Player& player = *seats[s];
-                MoveRecord record{};
-                if (player.MoveCount() > 0)
-                    std::memcpy(&record, player.FrontMove(), sizeof(record));
-                passed[s] = inTrick && player.MoveCount() > 0 && record.kind == kMovePlay && record.cardId == 0 &&
-                            tableHands[s]->Count() == 0 && !(STATUS == kStatePlaying && s == TURN);
-            }
-            return true;
-        }
-        if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
-            if (!end) {
-                if (!CardGame::LoadXml(reader))
-                    return false;
-                haveGame = true;
-            }
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"CURRENT")) {
-            scope = end ? Scope::None : Scope::Current;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TRUMP")) {
-            scope = end ? Scope::None : Scope::Trump;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"SETASIDE")) {
-            scope = end ? Scope::None : Scope::SetAside;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TAKEN")) {
-            if (!end && !LoadTaken(reader))
-                return false;
-            continue;
-        }
-        if (end)
-            continue;
-        if (StrEqualsIgnoreCase(name, L"HAND")) {
-            Hand* hand = scope == Scope::Current    ? tableHands[seat].get()
-                         : scope == Scope::Trump    ? trumpHand.get()
-                         : scope == Scope::SetAside ? setAside.get()
-                                                    : nullptr;
-            if (hand) {
-                hand->Clear();
-                if (!hand->LoadXml(reader, *deck))
-                    return false;
-            }
-        } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
-            const wchar_t* raw = reader.ReadText(L"INDEX");
-            if (raw && scope == Scope::Current)
-                seat = LwXml::ReadUIntClamped(raw, kSeats - 1, 0);
-        } else if (StrEqualsIgnoreCase(name, L"BIDDER")) {
+    const auto readOwn = [&](const wchar_t* name, unsigned) {
+        if (StrEqualsIgnoreCase(name, L"BIDDER")) {
             if (const wchar_t* raw = reader.ReadText(L"BIDDER"))
                 newBidder = LwXml::ReadUIntClamped(raw, kSeats - 1, 0);
         } else if (StrEqualsIgnoreCase(name, L"ALLOWDOG")) {
@@ -600,8 +524,34 @@ bool KnockoutWhist::LoadXml(LwXml& reader)
             else
                 newOut.clear();
         }
+        return true;
+    };
+    if (!LoadTrickElement(reader, L"KNOCKOUTWHIST", readOwn, {{L"SETASIDE", setAside.get()}}))
+        return false;
+    // Every seat needs its entry; a dog is a seat or none; the
+    // trick is one of the deal's, or the one after its last.
+    if (newOut.size() != kSeats || newDog1 > kNoSeat || newDog2 > kNoSeat || newTrick < 1 ||
+        newTrick > cardsPerDeal + 1)
+        return false;
+    std::copy(newOut.begin(), newOut.end(), out.begin());
+    bidder = newBidder;
+    allowDog = newAllowDog;
+    dog1 = newDog1;
+    dog2 = newDog2;
+    trickNumber = newTrick;
+    knockoutTotal = newTotal;
+    // A pass in this trick is the front record of a seat without a
+    // card on the table that is not the one to play.
+    const bool inTrick = STATUS == kStatePlaying || STATUS == kStateTrickComplete;
+    for (unsigned s = 0; s < kSeats; ++s) {
+        const Player& player = *seats[s];
+        MoveRecord record{};
+        if (player.MoveCount() > 0)
+            std::memcpy(&record, player.FrontMove(), sizeof(record));
+        passed[s] = inTrick && player.MoveCount() > 0 && record.kind == kMovePlay && record.cardId == 0 &&
+                    tableHands[s]->Count() == 0 && !(STATUS == kStatePlaying && s == TURN);
     }
-    return false;
+    return true;
 }
 
 bool KnockoutWhist::IsReachableQueue(unsigned seat) const

@@ -359,72 +359,22 @@ void OhHell::SaveXml(LwXml& writer)
 
 bool OhHell::LoadXml(LwXml& reader)
 {
-    enum class Scope { None, Current, Trump };
-    taken->Clear();
-    trumpHand->Clear();
-    for (auto& hand : tableHands)
-        hand->Clear();
     recap.clear();
-    Scope scope = Scope::None;
-    bool haveGame = false;
-    unsigned seat = 0;
     OhHellOptions read = options;
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"OHHELL")) {
-            if (!end)
-                continue;
-            if (!haveGame)
-                return false; // no saved game without its common part
-            // The game goes on under the options it was saved with.
-            SetOptions(read);
-            return true;
-        }
-        if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
-            if (!end) {
-                if (!CardGame::LoadXml(reader))
-                    return false;
-                haveGame = true;
-            }
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"CURRENT")) {
-            scope = end ? Scope::None : Scope::Current;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TRUMP")) {
-            scope = end ? Scope::None : Scope::Trump;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TAKEN")) {
-            if (!end && !LoadTaken(reader))
-                return false;
-            continue;
-        }
-        if (end)
-            continue;
-        if (StrEqualsIgnoreCase(name, L"HAND")) {
-            Hand* hand = scope == Scope::Current ? tableHands[seat].get()
-                         : scope == Scope::Trump ? trumpHand.get()
-                                                 : nullptr;
-            if (hand) {
-                // A seat named twice keeps only its last hand.
-                hand->Clear();
-                if (!hand->LoadXml(reader, *deck))
-                    return false;
-            }
-        } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
-            const wchar_t* raw = reader.ReadText(L"INDEX");
-            if (raw && scope == Scope::Current)
-                seat = LwXml::ReadUIntClamped(raw, kSeats - 1, 0);
-        } else if (StrEqualsIgnoreCase(name, L"OSS")) {
+    const auto readOwn = [&](const wchar_t* name, unsigned) {
+        if (StrEqualsIgnoreCase(name, L"OSS")) {
             if (const wchar_t* raw = reader.ReadText(L"OSS"))
                 LwXml::Unescape(recap, raw);
         } else {
             ReadOptionValue(reader, name, read);
         }
-    }
-    return false;
+        return true;
+    };
+    if (!LoadTrickElement(reader, L"OHHELL", readOwn))
+        return false;
+    // The game goes on under the options it was saved with.
+    SetOptions(read);
+    return true;
 }
 
 std::size_t OhHell::KeptRecords(unsigned seat) const

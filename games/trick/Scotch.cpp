@@ -143,62 +143,16 @@ void Scotch::LayoutTable(int toolbarHeight)
 
 bool Scotch::LoadXml(LwXml& reader)
 {
-    enum class Scope { None, Current, Trump };
-    taken->Clear();
     trickPoints = 0;
-    Scope scope = Scope::None;
-    unsigned seat = 0;
-    bool haveGame = false;
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"SCOTCH")) {
-            if (end)
-                return haveGame;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
-            if (!end) {
-                if (!CardGame::LoadXml(reader))
-                    return false;
-                haveGame = true;
-            }
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"CURRENT")) {
-            scope = end ? Scope::None : Scope::Current;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TRUMP")) {
-            scope = end ? Scope::None : Scope::Trump;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TAKEN")) {
-            if (!end && !LoadTaken(reader))
-                return false;
-            continue;
-        }
-        if (end)
-            continue;
-        if (StrEqualsIgnoreCase(name, L"HAND")) {
-            Hand* hand = scope == Scope::Current ? tableHands[seat].get()
-                         : scope == Scope::Trump ? trumpHand.get()
-                                                 : nullptr;
-            if (hand) {
-                hand->Clear();
-                if (!hand->LoadXml(reader, *deck))
-                    return false;
-            }
-        } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
-            const wchar_t* raw = reader.ReadText(L"INDEX");
-            if (raw && scope == Scope::Current)
-                seat = LwXml::ReadUIntClamped(raw, kSeats - 1, 0);
-        } else if (StrEqualsIgnoreCase(name, L"TRICKPOINTS")) {
+    const auto readOwn = [&](const wchar_t* name, unsigned) {
+        if (StrEqualsIgnoreCase(name, L"TRICKPOINTS")) {
             if (const wchar_t* raw = reader.ReadText(L"TRICKPOINTS"))
                 trickPoints = LwXml::ReadIntClamped(raw, std::numeric_limits<std::int32_t>::max(),
                                                     -std::numeric_limits<std::int32_t>::max());
         }
-    }
-    return false;
+        return true;
+    };
+    return LoadTrickElement(reader, L"SCOTCH", readOwn);
 }
 
 void Scotch::SaveXml(LwXml& writer)

@@ -94,6 +94,47 @@ void TrickGame::CreateTable()
     }
 }
 
+void TrickGame::LayoutTwoSeats(unsigned opponent)
+{
+    LayoutSeats(4);
+    auto row = [this](int k) { return static_cast<std::uint32_t>(seatAlign[k]); };
+
+    Player& user = *seats[POSITION];
+    user.SetHorizontalLayout(kPlaceCentre | kPlaceSpread, 0);
+    user.SetVerticalLayout(row(0), seatHandOffset[0]);
+    user.clickCallback = &CardGame::HandClickCallback;
+    user.raiseMode = kRaiseOne;
+    user.force = kForceNone;
+    TextWindow& userLabel = user.GetLabel();
+    userLabel.xFlags = kPlaceCentre;
+    userLabel.xOffset = 0;
+    userLabel.yFlags = row(0);
+    userLabel.yOffset = seatLabelOffset[0];
+
+    // The other seat's cards are never shown, whatever their faces say.
+    Player& other = *seats[opponent];
+    other.SetHorizontalLayout(kPlaceCentre | kPlaceSpread, 0);
+    other.SetVerticalLayout(row(3), seatHandOffset[3]);
+    other.clickCallback = nullptr;
+    other.raiseMode = kRaiseNone;
+    other.force = kForceBacks;
+    TextWindow& otherLabel = other.GetLabel();
+    otherLabel.xFlags = kPlaceCentre;
+    otherLabel.xOffset = 0;
+    otherLabel.yFlags = row(3);
+    otherLabel.yOffset = seatLabelOffset[2];
+
+    tableHands[POSITION]->SetHorizontalLayout(kPlaceCentre, 0);
+    tableHands[POSITION]->SetVerticalLayout(row(1), seatHandOffset[1]);
+    tableHands[opponent]->SetHorizontalLayout(kPlaceCentre, 0);
+    tableHands[opponent]->SetVerticalLayout(row(2), seatHandOffset[2]);
+
+    for (std::size_t s = 0; s < tableHands.size(); ++s) {
+        seats[s]->Relayout();
+        tableHands[s]->Relayout();
+    }
+}
+
 void TrickGame::LayoutFourSeats()
 {
     const unsigned leftSeat = (POSITION + 1) % 4;
@@ -422,6 +463,77 @@ bool TrickGame::LoadTaken(LwXml& reader)
             taken->Clear();
             if (!taken->LoadXml(reader, *deck))
                 return false;
+        }
+    }
+    return false;
+}
+
+bool TrickGame::LoadTrickElement(LwXml& reader, const wchar_t* element, const OwnElementReader& readOwn,
+                                 const std::vector<OwnHand>& ownHands)
+{
+    taken->Clear();
+    trumpHand->Clear();
+    for (auto& hand : tableHands)
+        hand->Clear();
+    for (const OwnHand& own : ownHands)
+        own.hand->Clear();
+    // The hand a HAND element fills: the seat's on the table inside
+    // CURRENT, else the one of the element it stands in.
+    bool current = false;
+    Hand* scope = nullptr;
+    unsigned seat = 0;
+    bool haveGame = false;
+    while (wchar_t* name = reader.NextElement()) {
+        const bool end = reader.IsEndTag();
+        if (StrEqualsIgnoreCase(name, element)) {
+            if (end)
+                return haveGame; // no saved game without its common part
+            continue;
+        }
+        if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
+            if (!end) {
+                if (!CardGame::LoadXml(reader))
+                    return false;
+                haveGame = true;
+            }
+            continue;
+        }
+        if (StrEqualsIgnoreCase(name, L"CURRENT")) {
+            current = !end;
+            scope = nullptr;
+            continue;
+        }
+        Hand* named = StrEqualsIgnoreCase(name, L"TRUMP") ? trumpHand.get() : nullptr;
+        for (const OwnHand& own : ownHands) {
+            if (StrEqualsIgnoreCase(name, own.element))
+                named = own.hand;
+        }
+        if (named) {
+            current = false;
+            scope = end ? nullptr : named;
+            continue;
+        }
+        if (StrEqualsIgnoreCase(name, L"TAKEN")) {
+            if (!end && !LoadTaken(reader))
+                return false;
+            continue;
+        }
+        if (end)
+            continue;
+        if (StrEqualsIgnoreCase(name, L"HAND")) {
+            Hand* hand = current ? tableHands[seat].get() : scope;
+            if (hand) {
+                // A seat named twice keeps only its last hand.
+                hand->Clear();
+                if (!hand->LoadXml(reader, *deck))
+                    return false;
+            }
+        } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
+            const wchar_t* raw = reader.ReadText(L"INDEX");
+            if (raw && current)
+                seat = LwXml::ReadUIntClamped(raw, static_cast<std::uint32_t>(tableHands.size() - 1), 0);
+        } else if (readOwn && !readOwn(name, seat)) {
+            return false;
         }
     }
     return false;

@@ -93,6 +93,13 @@ protected:
     // between them, the trump card at the top left. Only the user's own
     // cards answer a click.
     void LayoutFourSeats();
+    // Two seats face to face (positions from LayoutSeats(4)): the user's
+    // hand at the bottom (row 0) with his played card above it (row 1), the
+    // other's hand at the top (row 3), its faces never shown, with its
+    // played card below it (row 2). Only the user's cards answer a click.
+    // The seats and played cards are laid out again; a stock or trump card
+    // in the top row is the game's.
+    void LayoutTwoSeats(unsigned opponent);
     // Four seats each for himself: the user at the bottom, the played cards
     // of the side seats at the window's edges with their names below them,
     // the seat across named at the top and its card below the name. Only
@@ -126,6 +133,20 @@ protected:
     // to its end tag); false when a card is not the deck's or the text ends.
     void SaveTaken(LwLibrary::LwXml& writer) const;
     bool LoadTaken(LwLibrary::LwXml& reader);
+    // A trick game's saved element, read up to its end tag `element`: the
+    // common part (CARDGAME, which it must hold), each seat's cards on the
+    // table (CURRENT with INDEX and HAND), the trump hand (TRUMP), the taken
+    // cards (TAKEN) and hands of the game's own under their elements
+    // (`ownHands`), all emptied first. Every other element goes to
+    // `readOwn` with the seat of the last INDEX; false from it fails the
+    // load.
+    using OwnElementReader = std::function<bool(const wchar_t* name, unsigned seat)>;
+    struct OwnHand {
+        const wchar_t* element;
+        Hand* hand;
+    };
+    bool LoadTrickElement(LwLibrary::LwXml& reader, const wchar_t* element, const OwnElementReader& readOwn,
+                          const std::vector<OwnHand>& ownHands = {});
     // A restored trick as play can leave it: `onTable` cards, one a seat
     // from `leader` round, the trick memory holding them in order with the
     // right lead and winner (highest trump, else highest of the led suit),

@@ -130,56 +130,8 @@ void Whist::LayoutTable(int toolbarHeight)
 
 bool Whist::LoadXml(LwXml& reader)
 {
-    enum class Scope { None, Current, Trump };
-    taken->Clear();
-    Scope scope = Scope::None;
-    unsigned seat = 0;
-    bool haveGame = false;
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"WHIST")) {
-            if (end)
-                return haveGame; // no saved game without its common part
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
-            if (!end) {
-                if (!CardGame::LoadXml(reader))
-                    return false;
-                haveGame = true;
-            }
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"CURRENT")) {
-            scope = end ? Scope::None : Scope::Current;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TRUMP")) {
-            scope = end ? Scope::None : Scope::Trump;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TAKEN")) {
-            if (!end && !LoadTaken(reader))
-                return false;
-            continue;
-        }
-        if (end)
-            continue;
-        if (StrEqualsIgnoreCase(name, L"HAND")) {
-            Hand* hand = scope == Scope::Current ? tableHands[seat].get()
-                         : scope == Scope::Trump ? trumpHand.get()
-                                                 : nullptr;
-            if (hand) {
-                // A seat named twice keeps only its last hand.
-                hand->Clear();
-                if (!hand->LoadXml(reader, *deck))
-                    return false;
-            }
-        } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
-            const wchar_t* raw = reader.ReadText(L"INDEX");
-            if (raw && scope == Scope::Current)
-                seat = LwXml::ReadUIntClamped(raw, kSeats - 1, 0);
-        } else if (StrEqualsIgnoreCase(name, L"FIRSTSUIT")) {
+    const auto readOwn = [&](const wchar_t* name, unsigned seat) {
+        if (StrEqualsIgnoreCase(name, L"FIRSTSUIT")) {
             if (const wchar_t* raw = reader.ReadText(L"FIRSTSUIT"))
                 firstSuit[seat] = Card::ToSuit(LwXml::ReadUIntClamped(raw, std::numeric_limits<std::uint32_t>::max(), 0));
         } else if (StrEqualsIgnoreCase(name, L"HAVETRUMP")) {
@@ -187,8 +139,9 @@ bool Whist::LoadXml(LwXml& reader)
                 haveTrump[seat] = LwXml::ReadIntClamped(raw, std::numeric_limits<std::int32_t>::max(),
                                                         -std::numeric_limits<std::int32_t>::max());
         }
-    }
-    return false;
+        return true;
+    };
+    return LoadTrickElement(reader, L"WHIST", readOwn);
 }
 
 bool Whist::IsReachable() const

@@ -233,7 +233,7 @@ struct User {
                     break;
                 }
                 if (CountOf(row) == count - 1 || (count == 1 && !IsWindowVisible(row)) ||
-                    Pane(1) != L"It is your turn to lead" && Pane(1) != L"It is your turn to play") {
+                    (Pane(1) != L"It is your turn to lead" && Pane(1) != L"It is your turn to play")) {
                     ++played;
                     return true;
                 }

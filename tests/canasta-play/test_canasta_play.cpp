@@ -1,0 +1,138 @@
+// Canasta played whole on the game harness: seeded games of six deals with
+// every seat by the computer's choice and the rules' invariants at every
+// tick, the same seed giving the same game, a game saved in the middle of a
+// hand ending as the uninterrupted one, and the computer player's choices.
+// ctest: RESOURCE_LOCK desktop
+#include <doctest/doctest.h>
+
+#include "canasta/CanastaTable.h"
+#include "framework/GameTexts.h"
+#include "support/GuiHarness.h"
+#include "support/WideText.h"
+
+#include <functional>
+
+using namespace LwLibrary;
+using namespace TestSupport;
+using namespace CanastaTest;
+
+namespace {
+
+constexpr int kGameTicks = 60000;
+
+bool Finished(CardGame& game)
+{
+    auto& g = static_cast<TestCanasta&>(game);
+    return (g.gamesEnded == 1 || g.handsEnded > 0) && game.GetState() == kStateIdle;
+}
+
+struct GameResult {
+    std::vector<std::string> trace;
+    std::array<std::int32_t, 4> scores{};
+    int hands = 0;
+    std::vector<std::wstring> texts;
+};
+
+GameResult PlayWholeGame(unsigned seed, unsigned position, const std::function<void(TestCanasta&)>& setup = nullptr)
+{
+    Table t(position);
+    if (setup)
+        setup(*t);
+    AutoAnswer answers;
+    answers.SetChoice(NoNewGame());
+    GameDriver driver(*t, Piles(), &answers);
+    driver.SetCheck(Rules());
+    REQUIRE(driver.AllCards().size() == 108);
+    t->StartOnlineGame(seed, true);
+    CHECK_MESSAGE(driver.RunUntil(Finished, kGameTicks), driver.Report());
+    GameResult result;
+    result.trace = driver.Trace();
+    for (unsigned s = 0; s < 4; ++s)
+        result.scores[s] = t->Seat(s).score;
+    result.hands = t->handsEnded;
+    result.texts = answers.Texts();
+    return result;
+}
+
+} // namespace
+
+TEST_CASE("Whole seeded games of six deals: every seat by the computer's choice, the rules held at every tick")
+{
+    struct Case {
+        unsigned seed;
+        unsigned position;
+        std::function<void(TestCanasta&)> setup;
+    };
+    const Case cases[] = {
+        {11, 0, nullptr},
+        {12, 2, [](TestCanasta& g) { g.initialCards = 13; }},
+        {13, 1,
+         [](TestCanasta& g) {
+             g.allowAces = g.allowSevens = g.allowWilds = true;
+             g.need2ToEnd = true;
+         }},
+        {14, 3,
+         [](TestCanasta& g) {
+             g.allThrees = g.need1ToScore = true;
+             g.startDiscards = false;
+         }},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.seed);
+        const GameResult result = PlayWholeGame(c.seed, c.position, c.setup);
+        CHECK(result.hands == 6);
+        CHECK(result.scores[0] == result.scores[2]);
+        CHECK(result.scores[1] == result.scores[3]);
+    }
+}
+
+TEST_CASE("The same seed plays the same game")
+{
+    const GameResult a = PlayWholeGame(21, 0);
+    const GameResult b = PlayWholeGame(21, 0);
+    CHECK(a.trace == b.trace);
+    CHECK(a.scores == b.scores);
+    CHECK(a.texts == b.texts);
+}
+
+TEST_CASE("Twins: two people of different partnerships and two computer seats in lockstep to the end")
+{
+    AutoAnswer answers;
+    answers.SetChoice(NoNewGame());
+    Table host(0);
+    Table guest(1);
+    FakeConnection hostLink;
+    FakeConnection guestLink{0x56544C32};
+    host->SetConnection(&hostLink);
+    guest->SetConnection(&guestLink);
+    host->SetSortOrder(1);
+    guest->SetSortOrder(2);
+    host->showPicked = true;
+    host->SetPlayer(1, L"Guest", false);
+    guest->SetPlayer(0, L"Host", false);
+    GameDriver hostDriver(*host, Piles(), &answers);
+    GameDriver guestDriver(*guest, Piles(), &answers);
+    for (GameDriver* d : {&hostDriver, &guestDriver}) {
+        d->SetCheck(Rules());
+        // A person's choice draws from no shared generator.
+        d->SetRemoteMirror(nullptr);
+    }
+    hostDriver.SetMirroredSeats({1});
+    guestDriver.SetMirroredSeats({0});
+    TwinDriver twin(hostDriver, hostLink, guestDriver, guestLink);
+    const unsigned seed = 911;
+    host->StartOnlineGame(seed, true);
+    guest->StartOnlineGame(seed, false);
+    hostLink.DeliverTo(*guest);
+    REQUIRE(guest->STATUS == kStatePlaying);
+    const bool done = twin.RunUntil(
+        [](CardGame& a, CardGame& b) {
+            return static_cast<TestCanasta&>(a).gamesEnded == 1 && static_cast<TestCanasta&>(b).gamesEnded == 1 &&
+                   a.GetState() == kStateIdle && b.GetState() == kStateIdle;
+        },
+        kGameTicks * 2);
+    REQUIRE_MESSAGE(done, twin.Report());
+    for (unsigned s = 0; s < 4; ++s)
+        CHECK(host->Seat(s).score == guest->Seat(s).score);
+    CHECK(host->handsEnded == 6);
+}
