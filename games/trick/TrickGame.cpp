@@ -395,6 +395,54 @@ std::size_t TrickGame::KeptRecords(unsigned seat) const
     return seat < tableHands.size() ? tableHands[seat]->Count() : 0;
 }
 
+unsigned TrickGame::BidOrder(unsigned i) const
+{
+    const unsigned count = static_cast<unsigned>(tableHands.size());
+    return (DEALER + 1 + i) % count;
+}
+
+unsigned TrickGame::BidsApplied() const
+{
+    const unsigned count = static_cast<unsigned>(tableHands.size());
+    if (STATUS == kStateBidding)
+        return (TURN + count - BidOrder(0)) % count;
+    return count;
+}
+
+std::size_t TrickGame::KeptBidRecords(unsigned seat) const
+{
+    if (seat >= tableHands.size())
+        return 0;
+    if (STATUS == kStateBidding) {
+        const unsigned made = BidsApplied();
+        for (unsigned i = 0; i < made; ++i) {
+            if (BidOrder(i) == seat)
+                return 1;
+        }
+        return 0;
+    }
+    if (STATUS == kStateBidsMade)
+        return 1;
+    return tableHands[seat]->Count();
+}
+
+bool TrickGame::IsReachableBidQueue(unsigned seat, const std::function<bool(std::uint32_t bid)>& allowed) const
+{
+    // Every bid still queued: one this seat was allowed to make in turn.
+    const Player& player = *seats[seat];
+    if (STATUS != kStateBidding && STATUS != kStateBidsMade)
+        return true;
+    if (player.MoveCount() == 0)
+        return true;
+    MoveRecord record;
+    std::memcpy(&record, player.MoveAt(0), sizeof(record));
+    if (record.kind != kMoveBid)
+        return false;
+    if (KeptBidRecords(seat) == 1)
+        return record.bid == player.bid;
+    return allowed(record.bid);
+}
+
 void TrickGame::AfterCardPlayed()
 {
     bool complete = true;

@@ -111,6 +111,16 @@ protected:
     // LayoutTable of a four-seat game on LayoutFourSeats: the seats placed
     // afresh while a game is shown, then every hand in the table area.
     void LayoutFourSeatTable(int toolbarHeight);
+    // A round of bids, one from each seat in turn from the dealer's left
+    // (kStateBidding, then kStateBidsMade until play starts): the i-th
+    // seat to bid, the seats that have bid so far, the records each seat
+    // keeps queued (its bid once applied, then its card on the table), and
+    // a seat's queued bid as the round can leave it: the bid it made, or
+    // one it may make in its turn (`allowed`).
+    unsigned BidOrder(unsigned i) const;
+    unsigned BidsApplied() const;
+    std::size_t KeptBidRecords(unsigned seat) const;
+    bool IsReachableBidQueue(unsigned seat, const std::function<bool(std::uint32_t bid)>& allowed) const;
     // The card leaves the seat's hand for the seat's played-card hand: no
     // longer raised, face up, recorded in the trick memory, the card sound.
     void MoveCardToTable(unsigned seat, Card* card);
