@@ -27,8 +27,12 @@ void VantrelApp::OnExit()
 
 void VantrelApp::OnOptions(bool startOnGamePage)
 {
+    // At an online table the host's options are the table's: nobody else
+    // may change them, or his next deal would differ from the host's.
+    const bool atTable = onlineState_ == OnlineSeated || onlineState_ == OnlinePlaying;
+    const bool mayEdit = !atTable || hostId_ == ownPlayerId_;
     // The game goes on meanwhile: the dialog does not pause it.
-    if (options_.RunDialog(game_.get(), startOnGamePage, renderer_.get())) {
+    if (options_.RunDialog(game_.get(), startOnGamePage, renderer_.get(), mayEdit)) {
         ApplyViewOptions();
         app_.InvalidateMainWindow();
     }

@@ -77,8 +77,9 @@ public:
 
     // The options dialog over the current game, whose backs it draws with
     // the renderer. True when it ended with OK: the settings are then stored
-    // and the file written. No game: false, and no dialog.
-    bool RunDialog(CardGame* game, bool startOnGamePage, const CardsDll* renderer);
+    // and the file written. No game: false, and no dialog. `gameEditable`
+    // false shows the game's page read-only whatever the game's state.
+    bool RunDialog(CardGame* game, bool startOnGamePage, const CardsDll* renderer, bool gameEditable = true);
     OptionsDialogState& Dialog() { return dialog_; }
     const LwLibrary::LwApp& GetApp() const { return app_; }
 

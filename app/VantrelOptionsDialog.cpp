@@ -586,7 +586,7 @@ INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     return HandleDialogMessage(dialog, message, wParam, lParam, Handle);
 }
 
-bool VantrelOptions::RunDialog(CardGame* game, bool startOnGamePage, const CardsDll* renderer)
+bool VantrelOptions::RunDialog(CardGame* game, bool startOnGamePage, const CardsDll* renderer, bool gameEditable)
 {
     if (!game)
         return false;
@@ -597,7 +597,7 @@ bool VantrelOptions::RunDialog(CardGame* game, bool startOnGamePage, const Cards
     state.cardBack = static_cast<int>(values_.cardBack);
     SetComponents(&state.backRed, values_.backColor);
     SetComponents(&state.textRed, values_.foreColor);
-    state.editable = !game->IsGameInProgress();
+    state.editable = gameEditable && !game->IsGameInProgress();
     state.suppress = false;
     state.page = kPageGeneral;
     if (startOnGamePage) {

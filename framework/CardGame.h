@@ -315,6 +315,7 @@ public:
     Deck* GetDeck() const { return deck.get(); }
     GameConnection* GetConnection() const { return connection; }
     const PlayTracker& GetTracker() const { return tracker; }
+    const LwLibrary::LwRandom& GetRandom() const { return random; }
 
 protected:
     LwLibrary::LwAppWindows app;

@@ -61,4 +61,20 @@ std::uint32_t LwRandom::Next(std::uint32_t n)
     return w % n;
 }
 
+std::uint32_t LwRandom::StateDigest() const
+{
+    // FNV-1a over the position and every word.
+    std::uint32_t hash = 2166136261u;
+    auto add = [&hash](std::uint32_t word) {
+        for (int i = 0; i < 4; ++i) {
+            hash ^= (word >> (8 * i)) & 0xFFu;
+            hash *= 16777619u;
+        }
+    };
+    add(static_cast<std::uint32_t>(impl_->index));
+    for (std::uint32_t word : impl_->state)
+        add(word);
+    return hash;
+}
+
 } // namespace LwLibrary

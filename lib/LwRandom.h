@@ -18,6 +18,9 @@ public:
     void Seed(std::uint32_t seed);
     // n = 0: the whole word; n = 1: 0; otherwise word mod n. One word per call.
     std::uint32_t Next(std::uint32_t n);
+    // A digest of the whole state, for comparing two generators that must
+    // draw alike (the programs at one table); changes with every draw.
+    std::uint32_t StateDigest() const;
 
 private:
     struct Impl;

@@ -39,6 +39,7 @@ Python 3 standard library only.
 import argparse
 import hashlib
 import json
+import os
 import random
 import selectors
 import signal
@@ -976,7 +977,8 @@ class Server:
 
 def parse_args(argv):
     p = argparse.ArgumentParser(description="Vantrel's game server.")
-    p.add_argument("--games", help="game indexes, comma-separated (default: every game in the table)")
+    p.add_argument("--games", help="game indexes, comma-separated, or env:NAME for the indexes an environment "
+                   "variable holds (default: every game in the table)")
     p.add_argument("--bind", default="127.0.0.1", help="address to listen on (default 127.0.0.1)")
     p.add_argument("--accounts", help="JSON file of accounts; without it, open registration in memory")
     p.add_argument("--seed", type=int, help="the seed of every game (1 to 4294967295; default random)")
@@ -986,6 +988,12 @@ def parse_args(argv):
     args = p.parse_args(argv)
     if args.seed is not None and not 1 <= args.seed <= 0xFFFFFFFF:
         p.error("--seed must be 1 to 4294967295")
+    if args.games and args.games.startswith("env:"):
+        # A test run once per game names its game in its environment.
+        name = args.games[4:]
+        args.games = os.environ.get(name, "")
+        if not args.games:
+            p.error(f"--games {name}: the variable is not set")
     if args.games:
         try:
             args.games = [int(x) for x in args.games.split(",") if x.strip()]

@@ -54,3 +54,22 @@ TEST_CASE("Clock-seeded generators draw values in range")
     for (int i = 0; i < 1000; ++i)
         REQUIRE(random.Next(13) < 13u);
 }
+
+TEST_CASE("The state digest: alike for generators that drew alike, apart after one more draw or another seed")
+{
+    LwRandom a;
+    LwRandom b;
+    a.Seed(90210);
+    b.Seed(90210);
+    CHECK(a.StateDigest() == b.StateDigest());
+    // Across the regeneration of the state too.
+    for (int i = 0; i < 700; ++i) {
+        a.Next(52);
+        REQUIRE(a.StateDigest() != b.StateDigest());
+        b.Next(13); // the bound changes nothing of the state
+        REQUIRE(a.StateDigest() == b.StateDigest());
+    }
+    b.Seed(90211);
+    a.Seed(90210);
+    CHECK(a.StateDigest() != b.StateDigest());
+}

@@ -1,0 +1,159 @@
+// Two programs at one table of the real game server, in one test process:
+// each an OnlineApp (a hidden main window, the application object and the
+// real online part over its own socket), logged in under its own name and
+// seated by a click in the lobby; at a table of more seats the host adds
+// computer players. Each program's game is ticked by a GameDriver (the
+// user's seat plays the computer's choice, sent as the user's moves) and
+// the two are compared after every step as TwinDriver compares them, with
+// the state of each game's generator.
+#pragma once
+
+#include "app/VantrelApp.h"
+#include "framework/CardGame.h"
+#include "framework/Deck.h"
+#include "framework/Player.h"
+#include "online/OnlineApp.h"
+#include "program/GameTable.h"
+#include "support/GameHarness.h"
+#include "support/ServerControl.h"
+
+#include <doctest/doctest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace Lockstep {
+
+// The program's own entry of a game, by its display name.
+inline GameEntry ProgramGame(const std::wstring& name)
+{
+    for (const GameEntry& entry : VantrelGameTable()) {
+        if (name == entry.name())
+            return entry;
+    }
+    return GameEntry{nullptr, nullptr, nullptr};
+}
+
+// Every card place the game lists that is neither its deck nor a seat: the
+// harness's piles for any game, without a test's own list.
+inline TestSupport::GameDriver::PileList GamePlaces()
+{
+    return [](CardGame& game) {
+        std::vector<const BaseHand*> places;
+        game.CardPlaces(places);
+        std::vector<TestSupport::Pile> piles;
+        for (const BaseHand* hand : places) {
+            bool seat = hand == game.GetDeck();
+            for (unsigned s = 0; !seat && s < game.GetPlayerCount(); ++s)
+                seat = hand == game.GetSeat(s);
+            if (hand && !seat)
+                piles.push_back({"place " + std::to_string(piles.size()), hand});
+        }
+        return piles;
+    };
+}
+
+// The lobby seats two programs take at a table of `seats` seats (two-seat
+// tables use lobby seats 0 and 2).
+inline unsigned GuestLobbySeat(unsigned seats)
+{
+    return seats == 2 ? 2 : 1;
+}
+
+// One program at the table.
+class Program {
+public:
+    Program(const GameEntry& game, const std::wstring& login, const std::wstring& password,
+            const std::wstring& options = L"")
+        : app_(false, {game}, options), login_(login), password_(password)
+    {
+        // The program's own tick is the driver's: the timer goes, whether
+        // its first message (which sets up the tick) has come or not; a
+        // killed timer leaves no message behind.
+        TestSupport::PumpFor(200);
+        KillTimer(app_.Window(), MainTimerId);
+        Game().SetComputerDelay(0);
+        Game().SetSoundEnabled(false);
+    }
+
+    TestSupport::OnlineApp& App() { return app_; }
+    CardGame& Game() const { return app_.Game(); }
+    VantrelOnline& Online() const { return app_.Online(); }
+    OnlineState State() const { return app_.State(); }
+
+    // Join, log in, and wait for the lobby.
+    bool ToLobby()
+    {
+        Online().SetLogin(login_, password_);
+        Online().OnJoinOnline();
+        return Pump([&] { return State() == OnlineInLobby; });
+    }
+    bool Sit(unsigned table, unsigned lobbySeat)
+    {
+        if (!TestSupport::PumpUntil([&] { return Online().Lobby().Table(table).rect.right > 0; }, 5000))
+            return false;
+        app_.ClickSeat(table, lobbySeat);
+        return Pump([&] { return State() == OnlineSeated || State() == OnlinePlaying; });
+    }
+    // What the program's own timer does besides the game's tick.
+    void AfterTick() { Online().OnTick(); }
+    // Pumps this thread's messages (both programs') until `done`.
+    static bool Pump(const std::function<bool()>& done, DWORD ms = 10000)
+    {
+        return TestSupport::PumpUntil(done, ms);
+    }
+
+private:
+    TestSupport::OnlineApp app_;
+    std::wstring login_;
+    std::wstring password_;
+};
+
+// What two programs at one table must agree on: the state, turn, dealer
+// and deal, each seat's bid and cards (a computer seat's in their order:
+// computer choices walk it), each partnership's score and tricks (a game
+// keeps them on a seat of its own choosing), every other card place, and
+// the generator's state (unless `withGenerator` is false). `withTurn`
+// false: a game whose seats play at once, where the turn is each program's
+// own. `ordered`: every hand and place in its order (where a person's
+// stack is dealt from, as in War).
+inline std::string TableState(CardGame& game, bool withTurn = true, bool withGenerator = true, bool ordered = false)
+{
+    std::ostringstream out;
+    out << "state " << game.GetState();
+    if (withTurn)
+        out << " turn " << game.GetTurn();
+    out << " dealer " << game.GetDealer() << " deal " << game.GetDealNumber();
+    const unsigned seats = game.GetPlayerCount();
+    const bool pairs = game.HasPartnerships() && seats == 4;
+    for (unsigned seat = 0; seat < seats; ++seat) {
+        const Player* player = game.GetSeat(seat);
+        if (!player)
+            continue;
+        long long score = player->score;
+        long long tricks = player->tricks;
+        if (pairs && seat < 2) {
+            score += game.GetSeat(seat + 2)->score;
+            tricks += game.GetSeat(seat + 2)->tricks;
+        }
+        out << " | seat " << seat;
+        if (!pairs || seat < 2)
+            out << " score " << score << " tricks " << tricks;
+        out << " bid " << player->bid << " ["
+            << (player->isComputer || ordered ? TestSupport::OrderedIds(*player) : TestSupport::SortedIds(*player))
+            << "]";
+    }
+    if (const Deck* deck = game.GetDeck())
+        out << " | deck [" << TestSupport::OrderedIds(*deck) << "]";
+    for (const TestSupport::Pile& pile : GamePlaces()(game))
+        out << " | " << pile.name << " ["
+            << (ordered ? TestSupport::OrderedIds(*pile.hand) : TestSupport::SortedIds(*pile.hand)) << "]";
+    if (withGenerator)
+        out << " | generator " << game.GetRandom().StateDigest();
+    return out.str();
+}
+
+} // namespace Lockstep
