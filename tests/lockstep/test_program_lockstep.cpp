@@ -178,8 +178,8 @@ TEST_CASE("Two programs play War to the end through the server: the same winner 
     REQUIRE(second.Start(VantrelExePath()));
     REQUIRE(second.WaitForWindow());
 
-    User host{f.program, L"Alice"};
-    User guest{second, L"Bruno"};
+    User host{f.program, L"Alice", L""};
+    User guest{second, L"Bruno", L""};
     host.LogIn(L"alpha-1");
     guest.LogIn(L"bravo-2");
     host.Sit(0);

@@ -254,8 +254,8 @@ TEST_CASE("Seeded twins through the game server: whole games move for move, the 
             // Knockout Whist passes a seat that is out at another tick on the
             // program whose user sits there.
             const bool withTurn = std::string(entry.name) != "Knockout Whist";
-            Side hostSide{a, TraceFilter(entry.name), withTurn, {}};
-            Side guestSide{b, TraceFilter(entry.name), withTurn, {}};
+            Side hostSide{a, TraceFilter(entry.name), withTurn, {}, {}};
+            Side guestSide{b, TraceFilter(entry.name), withTurn, {}, {}};
             std::size_t compared = 0;
             int settled = 0;
             std::string problem;
