@@ -1307,6 +1307,11 @@ bool Canasta::HasQueued(unsigned seat, CanastaMoveKind kind) const
     return false;
 }
 
+unsigned Canasta::AwaitedSeat() const
+{
+    return askFinish == 7 ? (TURN + 2) % kSeats : TURN;
+}
+
 bool Canasta::AskPending(unsigned seat) const
 {
     return askFinish == 7 || HasQueued(seat, CanastaMoveKind::AskGoOut);

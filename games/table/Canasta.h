@@ -191,6 +191,9 @@ public:
 
     // ---- Moves.
     void SubmitMove(unsigned seat, CanastaMoveKind kind, std::uint32_t value, bool send);
+    // The seat whose move the table waits for: the turn's, or the partner's
+    // while the turn's ask to go out awaits its answer.
+    unsigned AwaitedSeat() const;
 
     // ---- The computer player.
     bool ComputerTurn(unsigned seat);
