@@ -1038,6 +1038,7 @@ void Canasta::Discard(unsigned seat, Card* card)
             if (TeamOfSeat(s) == team)
                 seats[s]->score -= kPenaltyForAsking;
         }
+        HoldLayouts(false);
         ShowMessageById(kTextPenalty);
         RefreshScoresWindow();
     }
@@ -1691,6 +1692,14 @@ bool Canasta::LoadXml(LwXml& reader)
         }
     }
     return false;
+}
+
+void Canasta::HoldLayouts(bool hold)
+{
+    std::vector<const BaseHand*> places;
+    CardPlaces(places);
+    for (const BaseHand* place : places)
+        const_cast<BaseHand*>(place)->HoldLayout(hold);
 }
 
 void Canasta::CardPlaces(std::vector<const BaseHand*>& places) const

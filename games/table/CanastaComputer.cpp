@@ -58,6 +58,13 @@ std::vector<CanastaMove> WithoutCancelledToggles(const std::vector<CanastaMove>&
 
 void Canasta::ComputerPlay(unsigned seat)
 {
+    struct Held {
+        Canasta& game;
+        explicit Held(Canasta& g) : game(g) { game.HoldLayouts(true); }
+        ~Held() { game.HoldLayouts(false); }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+    } held(*this);
     // A person's seat played by the computer's choice at an online table:
     // move records, as his clicks would make them.
     if (!seats[seat]->isComputer && connection) {
