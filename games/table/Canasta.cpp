@@ -1119,7 +1119,15 @@ void Canasta::TakeBackMelds(unsigned seat, std::uint32_t which)
         if ((which == kSlots || which == slot) && meldStatus[team][slot] == 1)
             PickUpMeld(seat, slot);
     }
+    // The melds of this turn left on the table still count towards the
+    // requirement (one meld picked up of two).
     openingNeed[team] = MinimumInitialMeld(team);
+    for (std::size_t slot = 0; slot < kSlots; ++slot) {
+        if (meldStatus[team][slot] != 1)
+            continue;
+        for (const HandEntry& entry : meldSlots[team][slot]->Entries())
+            openingNeed[team] -= CardPoints(*entry.card);
+    }
     ShowTurnStatus(false, false);
 }
 

@@ -91,7 +91,9 @@ TEST_CASE("Lay-offs: six natural cards take a wild card, five with one wild card
         const char* hand;
         std::size_t after;
     };
-    for (const Case& c : {Case{"QC QD QH QS QC QD", "X 5S 6S 9D", 0}, Case{"QC QD QH QS QC", "X 5S 6S 9D", 5}}) {
+    // Five queens with two in hand make the canasta; with one they wait.
+    for (const Case& c : {Case{"QC QD QH QS QC QD", "X 5S 6S 9D", 0}, Case{"QC QD QH QS QC", "X 5S 6S 9D", 5},
+                          Case{"QC QD QH QS QC", "QD QH 6S 9D", 0}, Case{"QC QD QH QS QC", "QD 5S 6S 9D", 5}}) {
         CAPTURE(c.meld);
         Turn u;
         u.lay.Meld(u.team(), 0, c.meld);
