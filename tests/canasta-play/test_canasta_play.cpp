@@ -136,3 +136,77 @@ TEST_CASE("Twins: two people of different partnerships and two computer seats in
         CHECK(host->Seat(s).score == guest->Seat(s).score);
     CHECK(host->handsEnded == 6);
 }
+
+TEST_CASE("Partners at two programs ask each other to go out: the question goes to the partner's program, its answer "
+          "comes back, and both tables agree")
+{
+    Table host(0);
+    Table guest(2);
+    FakeConnection hostLink;
+    FakeConnection guestLink{0x56544C32};
+    host->SetConnection(&hostLink);
+    guest->SetConnection(&guestLink);
+    host->SetPlayer(2, L"Guest", false);
+    guest->SetPlayer(0, L"Host", false);
+    host->StartOnlineGame(77, true);
+    guest->StartOnlineGame(77, false);
+    hostLink.DeliverTo(*guest);
+    REQUIRE(guest->STATUS == kStatePlaying);
+    // The same canasta for the partnership on both programs.
+    for (TestCanasta* g : {&*host, &*guest}) {
+        Card* card = g->GetDeck()->DealCard();
+        g->CanastaPileOf(g->TeamOfSeat(0)).AddCard(card);
+        g->canastaRanks[g->TeamOfSeat(0)][card->rank] = true;
+        g->TURN = 0;
+    }
+    REQUIRE(Details(*host) == Details(*guest));
+    auto exchange = [&] {
+        for (int i = 0; i < 4; ++i) {
+            host->Tick();
+            hostLink.DeliverTo(*guest);
+            guest->Tick();
+            guestLink.DeliverTo(*host);
+        }
+    };
+
+    struct Case {
+        unsigned asker;
+        bool yes;
+        const wchar_t* question;
+    };
+    const Case cases[] = {
+        {0, true, L"Host: May I go out?"},
+        {2, false, L"Guest: May I go out?"},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.asker);
+        for (TestCanasta* g : {&*host, &*guest}) {
+            g->TURN = c.asker;
+            g->askFinish = 0;
+        }
+        TestCanasta& asking = c.asker == 0 ? *host : *guest;
+        TestCanasta& asked = c.asker == 0 ? *guest : *host;
+        Messages askerTold(asking);
+        Messages partnerTold(asked, c.yes);
+        asking.OnRightClick();
+        exchange();
+        // The partner's program asked its user; the asker's told him.
+        REQUIRE(!partnerTold.texts.empty());
+        CHECK(partnerTold.texts.front() == c.question);
+        // Each program names the partner by its own names (the user's own
+        // is the fixture's "You").
+        const unsigned partner = (c.asker + 2) % 4;
+        const std::wstring answer = c.yes ? L": Yes" : L": No";
+        REQUIRE(askerTold.texts.size() == 2);
+        CHECK(askerTold.texts[0] == asking.Seat(c.asker).GetName() + L" asks to go out.");
+        CHECK(askerTold.texts[1] == asking.Seat(partner).GetName() + answer);
+        CHECK(partnerTold.texts.back() == asked.Seat(partner).GetName() + answer);
+        CHECK(host->askFinish == (c.yes ? 9 : 8));
+        CHECK(Details(*host) == Details(*guest));
+        // A second question is no click's while the first one's answer holds.
+        if (c.yes) {
+            asking.OnRightClick();
+            CHECK(asking.Seat(c.asker).MoveCount() == 0);
+        }
+    }
+}
