@@ -210,3 +210,64 @@ TEST_CASE("Partners at two programs ask each other to go out: the question goes 
         }
     }
 }
+
+TEST_CASE("The recap held open on the guest's program while the host plays on: the frames that came meanwhile are "
+          "taken after it, and the next hand ends alike on both")
+{
+    AutoAnswer answers;
+    Table host(0);
+    Table guest(1);
+    FakeConnection hostLink;
+    FakeConnection guestLink{0x56544C32};
+    host->SetConnection(&hostLink);
+    guest->SetConnection(&guestLink);
+    host->SetPlayer(1, L"Guest", false);
+    guest->SetPlayer(0, L"Host", false);
+    GameDriver hostDriver(*host, Piles(), &answers);
+    GameDriver guestDriver(*guest, Piles(), &answers);
+    for (GameDriver* d : {&hostDriver, &guestDriver}) {
+        d->SetCheck(Rules());
+        d->SetRemoteMirror(nullptr);
+    }
+    hostDriver.SetMirroredSeats({1});
+    guestDriver.SetMirroredSeats({0});
+    bool holding = false;
+    int held = 0;
+    std::size_t deliveredMeanwhile = 0;
+    int hostHandsMeanwhile = 0;
+    std::wstring heldCaption;
+    answers.SetChoice([&](const std::wstring& caption, const std::wstring& text, HWND dialog) {
+        // The guest's first end of hand (counted as it begins), in the
+        // guest's own tick: its recap.
+        if (!holding && held == 0 && guest->busy && !host->busy && guest->handsEnded == 1) {
+            holding = true;
+            ++held;
+            for (int i = 0; i < 200; ++i) {
+                hostDriver.Step();
+                deliveredMeanwhile += hostLink.DeliverTo(*guest);
+            }
+            holding = false;
+            hostHandsMeanwhile = host->handsStarted;
+            heldCaption = caption;
+        }
+        return NoNewGame()(caption, text, dialog);
+    });
+    TwinDriver twin(hostDriver, hostLink, guestDriver, guestLink);
+    host->StartOnlineGame(911, true);
+    guest->StartOnlineGame(911, false);
+    hostLink.DeliverTo(*guest);
+    REQUIRE(guest->STATUS == kStatePlaying);
+    const bool done = twin.RunUntil(
+        [](CardGame& a, CardGame& b) {
+            return static_cast<TestCanasta&>(a).handsEnded >= 2 && static_cast<TestCanasta&>(b).handsEnded >= 2;
+        },
+        kGameTicks);
+    CHECK(held == 1);
+    CHECK(deliveredMeanwhile > 0);
+    CHECK(heldCaption == L"Canastas");
+    // The host dealt the next hand and played in it meanwhile.
+    CHECK(hostHandsMeanwhile == 2);
+    REQUIRE_MESSAGE(done, twin.Report());
+    for (unsigned s = 0; s < 4; ++s)
+        CHECK(host->Seat(s).score == guest->Seat(s).score);
+}
