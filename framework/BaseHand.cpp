@@ -523,18 +523,22 @@ void BaseHand::TurnAllFaceUp()
         entry.card->isUp = true;
 }
 
+bool SortsBeforeInHand(const Card& a, const Card& b, std::uint32_t order)
+{
+    if (SortsBefore(a, b, order))
+        return true;
+    if (SortsBefore(b, a, order))
+        return false;
+    return a.id < b.id;
+}
+
 void BaseHand::Sort(std::uint32_t order)
 {
     // Equal cards (two packs, jokers) go by their serial ids, so that a hand
     // holding the same cards sorts alike on every program whatever order it
     // held them in.
-    std::sort(entries_.begin(), entries_.end(), [order](const HandEntry& a, const HandEntry& b) {
-        if (SortsBefore(*a.card, *b.card, order))
-            return true;
-        if (SortsBefore(*b.card, *a.card, order))
-            return false;
-        return a.card->id < b.card->id;
-    });
+    std::sort(entries_.begin(), entries_.end(),
+              [order](const HandEntry& a, const HandEntry& b) { return SortsBeforeInHand(*a.card, *b.card, order); });
     Relayout();
 }
 

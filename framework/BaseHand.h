@@ -191,6 +191,10 @@ private:
 // these draws, so the pack and every pile a game shuffles go through here.
 void ShuffleHandEntries(BaseHand& hand, LwLibrary::LwRandom& random);
 
+// Whether `a` sorts before `b` in that sort order, equal cards by their
+// serial ids: the order BaseHand::Sort gives, for cards held in a list.
+bool SortsBeforeInHand(const Card& a, const Card& b, std::uint32_t order);
+
 // A plain hand: a seat's trick card, a meld, the game's own piles.
 class Hand : public BaseHand {
 public:

@@ -1,5 +1,6 @@
 #include "program/GameTable.h"
 
+#include "games/table/Arlington.h"
 #include "games/table/Canasta.h"
 #include "games/table/Comet.h"
 #include "games/table/Durok.h"
@@ -32,6 +33,7 @@
 std::vector<GameEntry> VantrelGameTable()
 {
     return {
+        GameEntry{&Arlington::GetName, &Arlington::GetIndex, &Arlington::Create},
         GameEntry{&Bezique::GetName, &Bezique::GetIndex, &Bezique::Create},
         GameEntry{&Canasta::GetName, &Canasta::GetIndex, &Canasta::Create},
         GameEntry{&Comet::GetName, &Comet::GetIndex, &Comet::Create},

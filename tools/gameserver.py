@@ -132,8 +132,9 @@ class Game:
 
 # One row per game the program offers online; each game adds its own.
 GAMES = {g.index: g for g in (
-    Game("Bezique", 1, seats=2, record=16, seat_at=9),
     # The answers to an ask to go out name the asker and come from its partner.
+    Game("Arlington", 0, seats=2, record=16, seat_at=9),
+    Game("Bezique", 1, seats=2, record=16, seat_at=9),
     Game("Canasta", 2, seats=4, record=16, seat_at=9, partner_kinds=(10, (8, 9))),
     Game("Comet", 3, seats=4, record=16, seat_at=9),
     Game("FunnyGame", 8, seats=4, record=16, seat_at=9),

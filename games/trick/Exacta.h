@@ -106,7 +106,6 @@ protected:
     void SaveOptions() const;
     // The zero cards back out of play, in the deck.
     void PutZeroCardsAway();
-    unsigned BidOrder(unsigned i) const { return (DEALER + 1 + i) % kSeats; }
     unsigned BidsLaid() const;
 
     ExactaOptions options;

@@ -94,49 +94,9 @@ void GermanWhist::SetPosition(unsigned seat)
 {
     CardGame::SetPosition(seat);
     opponent = (POSITION + 1) % kSeats;
-
-    // Layout positions: 0 the user's hand at the bottom, 1 his played card
-    // above it, 2 the other's played card below the top, 3 the top row.
-    LayoutSeats(4);
-    auto row = [this](int k) { return static_cast<std::uint32_t>(seatAlign[k]); };
-
+    LayoutTwoSeats(opponent);
     deck->SetHorizontalLayout(kPlaceLeft | kPlaceSpread, kStockMargin);
-    deck->SetVerticalLayout(row(3), seatHandOffset[3]);
-
-    Player& user = *seats[POSITION];
-    user.SetHorizontalLayout(kPlaceCentre | kPlaceSpread, 0);
-    user.SetVerticalLayout(row(0), seatHandOffset[0]);
-    user.clickCallback = &CardGame::HandClickCallback;
-    user.raiseMode = kRaiseOne;
-    user.force = kForceNone;
-    TextWindow& userLabel = user.GetLabel();
-    userLabel.xFlags = kPlaceCentre;
-    userLabel.xOffset = 0;
-    userLabel.yFlags = row(0);
-    userLabel.yOffset = seatLabelOffset[0];
-
-    // The other seat's cards are never shown, whatever their flags say.
-    Player& other = *seats[opponent];
-    other.SetHorizontalLayout(kPlaceCentre | kPlaceSpread, 0);
-    other.SetVerticalLayout(row(3), seatHandOffset[3]);
-    other.clickCallback = nullptr;
-    other.raiseMode = kRaiseNone;
-    other.force = kForceBacks;
-    TextWindow& otherLabel = other.GetLabel();
-    otherLabel.xFlags = kPlaceCentre;
-    otherLabel.xOffset = 0;
-    otherLabel.yFlags = row(3);
-    otherLabel.yOffset = seatLabelOffset[2];
-
-    tableHands[POSITION]->SetHorizontalLayout(kPlaceCentre, 0);
-    tableHands[POSITION]->SetVerticalLayout(row(1), seatHandOffset[1]);
-    tableHands[opponent]->SetHorizontalLayout(kPlaceCentre, 0);
-    tableHands[opponent]->SetVerticalLayout(row(2), seatHandOffset[2]);
-
-    for (unsigned s = 0; s < kSeats; ++s) {
-        seats[s]->Relayout();
-        tableHands[s]->Relayout();
-    }
+    deck->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[3]), seatHandOffset[3]);
     deck->Relayout();
 }
 

@@ -117,13 +117,6 @@ void OhHell::CardPlaces(std::vector<const BaseHand*>& places) const
 
 // ---- Bidding
 
-unsigned OhHell::BidsApplied() const
-{
-    if (STATUS == kStateBidding)
-        return (TURN + kSeats - BidOrder(0)) % kSeats;
-    return kSeats;
-}
-
 std::pair<unsigned, std::uint32_t> OhHell::CountBidsMade() const
 {
     // By the seats that have bid in turn, not by what is queued: a record
@@ -379,38 +372,13 @@ bool OhHell::LoadXml(LwXml& reader)
 
 std::size_t OhHell::KeptRecords(unsigned seat) const
 {
-    if (seat >= kSeats)
-        return 0;
-    if (STATUS == kStateBidding) {
-        const unsigned made = BidsApplied();
-        for (unsigned i = 0; i < made; ++i) {
-            if (BidOrder(i) == seat)
-                return 1;
-        }
-        return 0;
-    }
-    if (STATUS == kStateBidsMade)
-        return 1;
-    return tableHands[seat]->Count();
+    return KeptBidRecords(seat);
 }
 
 bool OhHell::IsReachableQueue(unsigned seat) const
 {
-    if (!TrickGame::IsReachableQueue(seat))
-        return false;
-    // Every bid still queued: one this seat was allowed to make in turn.
-    const Player& player = *seats[seat];
-    if (STATUS != kStateBidding && STATUS != kStateBidsMade)
-        return true;
-    if (player.MoveCount() == 0)
-        return true;
-    MoveRecord record;
-    std::memcpy(&record, player.MoveAt(0), sizeof(record));
-    if (record.kind != kMoveBid)
-        return false;
-    if (KeptRecords(seat) == 1)
-        return record.bid == player.bid;
-    return IsAllowedBid(seat, record.bid);
+    return TrickGame::IsReachableQueue(seat) &&
+           IsReachableBidQueue(seat, [this, seat](std::uint32_t bid) { return IsAllowedBid(seat, bid); });
 }
 
 namespace {

@@ -125,9 +125,6 @@ protected:
     void WriteOptionValues(LwLibrary::LwXml& writer) const;
     // Reads the element when it is one of the three; false for any other.
     bool ReadOptionValue(LwLibrary::LwXml& reader, const wchar_t* name, OhHellOptions& into) const;
-    // The seats in bidding order, from the one after the dealer.
-    unsigned BidOrder(unsigned i) const { return (DEALER + 1 + i) % kSeats; }
-    unsigned BidsApplied() const;
     // The recap against the scores and the deals played.
     bool IsReachableRecap() const;
 

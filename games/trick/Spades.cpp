@@ -146,13 +146,6 @@ bool Spades::CanBidBlindNil(unsigned seat) const
     return options.flags[kAllowBlindNil] && (options.deficit == 0 || ScoreDeficit(seat) > options.deficit);
 }
 
-unsigned Spades::BidsApplied() const
-{
-    if (STATUS == kStateBidding)
-        return (TURN + kSeats - BidOrder(0)) % kSeats;
-    return kSeats;
-}
-
 std::pair<unsigned, std::uint32_t> Spades::CountBidsMade() const
 {
     // By the seats that have bid in turn, not by what is queued: a record
@@ -475,38 +468,13 @@ bool Spades::LoadXml(LwXml& reader)
 
 std::size_t Spades::KeptRecords(unsigned seat) const
 {
-    if (seat >= kSeats)
-        return 0;
-    if (STATUS == kStateBidding) {
-        const unsigned made = BidsApplied();
-        for (unsigned i = 0; i < made; ++i) {
-            if (BidOrder(i) == seat)
-                return 1;
-        }
-        return 0;
-    }
-    if (STATUS == kStateBidsMade)
-        return 1;
-    return tableHands[seat]->Count();
+    return KeptBidRecords(seat);
 }
 
 bool Spades::IsReachableQueue(unsigned seat) const
 {
-    if (!TrickGame::IsReachableQueue(seat))
-        return false;
-    // Every bid still queued: one this seat was allowed to make in turn.
-    const Player& player = *seats[seat];
-    if (STATUS != kStateBidding && STATUS != kStateBidsMade)
-        return true;
-    if (player.MoveCount() == 0)
-        return true;
-    MoveRecord record;
-    std::memcpy(&record, player.MoveAt(0), sizeof(record));
-    if (record.kind != kMoveBid)
-        return false;
-    if (KeptRecords(seat) == 1)
-        return record.bid == player.bid;
-    return IsAllowedBid(seat, record.bid);
+    return TrickGame::IsReachableQueue(seat) &&
+           IsReachableBidQueue(seat, [this, seat](std::uint32_t bid) { return IsAllowedBid(seat, bid); });
 }
 
 bool Spades::IsReachableFace(const Card& card) const

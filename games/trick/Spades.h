@@ -192,9 +192,6 @@ protected:
     bool ReadOptionValue(LwLibrary::LwXml& reader, const wchar_t* name, SpadesOptions& into) const;
     // The seat's cards shown face up now.
     void ShowFaces(unsigned seat);
-    // The seats in bidding order, from the one after the dealer.
-    unsigned BidOrder(unsigned i) const { return (DEALER + 1 + i) % kSeats; }
-    unsigned BidsApplied() const;
 
     SpadesOptions options;
     std::array<std::uint32_t, kSeats> bags{};

@@ -94,6 +94,47 @@ void TrickGame::CreateTable()
     }
 }
 
+void TrickGame::LayoutTwoSeats(unsigned opponent)
+{
+    LayoutSeats(4);
+    auto row = [this](int k) { return static_cast<std::uint32_t>(seatAlign[k]); };
+
+    Player& user = *seats[POSITION];
+    user.SetHorizontalLayout(kPlaceCentre | kPlaceSpread, 0);
+    user.SetVerticalLayout(row(0), seatHandOffset[0]);
+    user.clickCallback = &CardGame::HandClickCallback;
+    user.raiseMode = kRaiseOne;
+    user.force = kForceNone;
+    TextWindow& userLabel = user.GetLabel();
+    userLabel.xFlags = kPlaceCentre;
+    userLabel.xOffset = 0;
+    userLabel.yFlags = row(0);
+    userLabel.yOffset = seatLabelOffset[0];
+
+    // The other seat's cards are never shown, whatever their faces say.
+    Player& other = *seats[opponent];
+    other.SetHorizontalLayout(kPlaceCentre | kPlaceSpread, 0);
+    other.SetVerticalLayout(row(3), seatHandOffset[3]);
+    other.clickCallback = nullptr;
+    other.raiseMode = kRaiseNone;
+    other.force = kForceBacks;
+    TextWindow& otherLabel = other.GetLabel();
+    otherLabel.xFlags = kPlaceCentre;
+    otherLabel.xOffset = 0;
+    otherLabel.yFlags = row(3);
+    otherLabel.yOffset = seatLabelOffset[2];
+
+    tableHands[POSITION]->SetHorizontalLayout(kPlaceCentre, 0);
+    tableHands[POSITION]->SetVerticalLayout(row(1), seatHandOffset[1]);
+    tableHands[opponent]->SetHorizontalLayout(kPlaceCentre, 0);
+    tableHands[opponent]->SetVerticalLayout(row(2), seatHandOffset[2]);
+
+    for (std::size_t s = 0; s < tableHands.size(); ++s) {
+        seats[s]->Relayout();
+        tableHands[s]->Relayout();
+    }
+}
+
 void TrickGame::LayoutFourSeats()
 {
     const unsigned leftSeat = (POSITION + 1) % 4;
@@ -352,6 +393,54 @@ void TrickGame::MoveCardToTable(unsigned seat, Card* card)
 std::size_t TrickGame::KeptRecords(unsigned seat) const
 {
     return seat < tableHands.size() ? tableHands[seat]->Count() : 0;
+}
+
+unsigned TrickGame::BidOrder(unsigned i) const
+{
+    const unsigned count = static_cast<unsigned>(tableHands.size());
+    return (DEALER + 1 + i) % count;
+}
+
+unsigned TrickGame::BidsApplied() const
+{
+    const unsigned count = static_cast<unsigned>(tableHands.size());
+    if (STATUS == kStateBidding)
+        return (TURN + count - BidOrder(0)) % count;
+    return count;
+}
+
+std::size_t TrickGame::KeptBidRecords(unsigned seat) const
+{
+    if (seat >= tableHands.size())
+        return 0;
+    if (STATUS == kStateBidding) {
+        const unsigned made = BidsApplied();
+        for (unsigned i = 0; i < made; ++i) {
+            if (BidOrder(i) == seat)
+                return 1;
+        }
+        return 0;
+    }
+    if (STATUS == kStateBidsMade)
+        return 1;
+    return tableHands[seat]->Count();
+}
+
+bool TrickGame::IsReachableBidQueue(unsigned seat, const std::function<bool(std::uint32_t bid)>& allowed) const
+{
+    // Every bid still queued: one this seat was allowed to make in turn.
+    const Player& player = *seats[seat];
+    if (STATUS != kStateBidding && STATUS != kStateBidsMade)
+        return true;
+    if (player.MoveCount() == 0)
+        return true;
+    MoveRecord record;
+    std::memcpy(&record, player.MoveAt(0), sizeof(record));
+    if (record.kind != kMoveBid)
+        return false;
+    if (KeptBidRecords(seat) == 1)
+        return record.bid == player.bid;
+    return allowed(record.bid);
 }
 
 void TrickGame::AfterCardPlayed()

@@ -93,6 +93,13 @@ protected:
     // between them, the trump card at the top left. Only the user's own
     // cards answer a click.
     void LayoutFourSeats();
+    // Two seats face to face (positions from LayoutSeats(4)): the user's
+    // hand at the bottom (row 0) with his played card above it (row 1), the
+    // other's hand at the top (row 3), its faces never shown, with its
+    // played card below it (row 2). Only the user's cards answer a click.
+    // The seats and played cards are laid out again; a stock or trump card
+    // in the top row is the game's.
+    void LayoutTwoSeats(unsigned opponent);
     // Four seats each for himself: the user at the bottom, the played cards
     // of the side seats at the window's edges with their names below them,
     // the seat across named at the top and its card below the name. Only
@@ -104,6 +111,16 @@ protected:
     // LayoutTable of a four-seat game on LayoutFourSeats: the seats placed
     // afresh while a game is shown, then every hand in the table area.
     void LayoutFourSeatTable(int toolbarHeight);
+    // A round of bids, one from each seat in turn from the dealer's left
+    // (kStateBidding, then kStateBidsMade until play starts): the i-th
+    // seat to bid, the seats that have bid so far, the records each seat
+    // keeps queued (its bid once applied, then its card on the table), and
+    // a seat's queued bid as the round can leave it: the bid it made, or
+    // one it may make in its turn (`allowed`).
+    unsigned BidOrder(unsigned i) const;
+    unsigned BidsApplied() const;
+    std::size_t KeptBidRecords(unsigned seat) const;
+    bool IsReachableBidQueue(unsigned seat, const std::function<bool(std::uint32_t bid)>& allowed) const;
     // The card leaves the seat's hand for the seat's played-card hand: no
     // longer raised, face up, recorded in the trick memory, the card sound.
     void MoveCardToTable(unsigned seat, Card* card);

@@ -9,6 +9,7 @@
 #include "games/table/War.h"
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
+#include "arlington/ArlingtonTable.h"
 #include "bezique/BeziqueTable.h"
 #include "canasta/CanastaTable.h"
 #include "comet/CometTable.h"
@@ -35,7 +36,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace MutationTest {
@@ -90,26 +90,42 @@ inline void NameSeats(CardGame& game)
         game.SetPlayer(seat, seat == 0 ? L"Card Shark" : L"Computer", seat != 0);
 }
 
+// The shell's way of making a game of the harness's type T (SetUpForTable):
+// on the table, or without any window.
+template <typename T>
+auto MakeGame()
+{
+    return [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
+        auto game = table ? std::make_unique<T>(*table) : std::make_unique<T>();
+        SetUpForTable(*game, folder);
+        return game;
+    };
+}
+
+// A game's rules, a fresh memory each call, with a restored game's deal
+// checked as any dealt one (the harness's type T counts the deals it saw).
+template <typename T>
+std::function<TestSupport::GameDriver::Check()> RulesCountingRestoredDeal(
+    std::function<TestSupport::GameDriver::Check()> fresh)
+{
+    return [fresh] {
+        TestSupport::GameDriver::Check rules = fresh();
+        return [rules](CardGame& game, std::vector<std::string>& problems) {
+            auto& g = static_cast<T&>(game);
+            if (g.handsStarted == 0 && g.IsGameInProgress())
+                g.handsStarted = 1;
+            rules(game, problems);
+        };
+    };
+}
+
 inline std::vector<GameEntry> Games()
 {
     GameEntry whist{
         "Whist",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestWhist>(*table) : std::make_unique<TestWhist>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestWhist>(),
         TestWhist::PileList(),
-        [] {
-            TestSupport::GameDriver::Check rules = WhistTest::Rules();
-            return [rules](CardGame& game, std::vector<std::string>& problems) {
-                // A restored deal is checked as any dealt one.
-                auto& g = static_cast<TestWhist&>(game);
-                if (g.handsStarted == 0 && g.IsGameInProgress())
-                    g.handsStarted = 1;
-                rules(game, problems);
-            };
-        },
+        RulesCountingRestoredDeal<TestWhist>([] { return WhistTest::Rules(); }),
         nullptr,
         // The last deal, nine tricks played, two cards on the table.
         5150,
@@ -144,22 +160,9 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry spades{
         "Spades",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestSpades>(*table) : std::make_unique<TestSpades>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestSpades>(),
         TestSpades::PileList(),
-        [] {
-            TestSupport::GameDriver::Check rules = SpadesTest::Rules();
-            return [rules](CardGame& game, std::vector<std::string>& problems) {
-                // A restored deal is checked as any dealt one.
-                auto& g = static_cast<TestSpades&>(game);
-                if (g.handsStarted == 0 && g.IsGameInProgress())
-                    g.handsStarted = 1;
-                rules(game, problems);
-            };
-        },
+        RulesCountingRestoredDeal<TestSpades>([] { return SpadesTest::Rules(); }),
         nullptr,
         // The last deal, eleven tricks played, three cards on the table.
         5151,
@@ -205,11 +208,7 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry zetema{
         "Zetema",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestZetema>(*table) : std::make_unique<TestZetema>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestZetema>(),
         TestZetema::PileList(),
         [] { return ZetemaTest::Rules(); },
         nullptr,
@@ -223,21 +222,9 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry knockout{
         "Knockout Whist",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestKnockout>(*table) : std::make_unique<TestKnockout>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestKnockout>(),
         TestKnockout::PileList(),
-        [] {
-            TestSupport::GameDriver::Check rules = KnockoutTest::Rules();
-            return [rules](CardGame& game, std::vector<std::string>& problems) {
-                auto& g = static_cast<TestKnockout&>(game);
-                if (g.handsStarted == 0 && g.IsGameInProgress())
-                    g.handsStarted = 1;
-                rules(game, problems);
-            };
-        },
+        RulesCountingRestoredDeal<TestKnockout>([] { return KnockoutTest::Rules(); }),
         nullptr,
         // A deal of four cards or fewer with a seat knocked out or a dog, two
         // cards on the table.
@@ -253,11 +240,7 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry tablanette{
         "Tablanette",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestTablanette>(*table) : std::make_unique<TestTablanette>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestTablanette>(),
         TestTablanette::PileList(),
         [] { return TablanetteTest::Rules(); },
         nullptr,
@@ -279,11 +262,7 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry durok{
         "Durok",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestDurok>(*table) : std::make_unique<TestDurok>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestDurok>(),
         TestDurok::PileList(),
         [] { return DurokTest::Rules(); },
         nullptr,
@@ -298,11 +277,7 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry fantan{
         "Fantan",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestFantan>(*table) : std::make_unique<TestFantan>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestFantan>(),
         FantanTest::Piles(),
         [] { return FantanTest::Rules(); },
         nullptr,
@@ -322,29 +297,11 @@ inline std::vector<GameEntry> Games()
         },
         60000,
     };
-    // Scotch Whist and Knaves: a restored deal is checked as any dealt one.
-    auto trickRules = [](TestSupport::GameDriver::Check (*rules)(), auto* tag) {
-        using G = std::remove_pointer_t<decltype(tag)>;
-        return [rules] {
-            TestSupport::GameDriver::Check check = rules();
-            return [check](CardGame& game, std::vector<std::string>& problems) {
-                auto& g = static_cast<G&>(game);
-                if (g.handsStarted == 0 && g.IsGameInProgress())
-                    g.handsStarted = 1;
-                check(game, problems);
-            };
-        };
-    };
     GameEntry scotch{
         "Scotch Whist",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            using TrickGamesTest::TestScotch;
-            auto game = table ? std::make_unique<TestScotch>(*table) : std::make_unique<TestScotch>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TrickGamesTest::TestScotch>(),
         TrickGamesTest::TestScotch::PileList(),
-        trickRules(&TrickGamesTest::ScotchRules, static_cast<TrickGamesTest::TestScotch*>(nullptr)),
+        RulesCountingRestoredDeal<TrickGamesTest::TestScotch>(&TrickGamesTest::ScotchRules),
         nullptr,
         // The last deal, its last trick with two cards on the table.
         2718,
@@ -356,14 +313,9 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry knaves{
         "Knaves",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            using TrickGamesTest::TestKnaves;
-            auto game = table ? std::make_unique<TestKnaves>(*table) : std::make_unique<TestKnaves>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TrickGamesTest::TestKnaves>(),
         TrickGamesTest::TestKnaves::PileList(),
-        trickRules(&TrickGamesTest::KnavesRules, static_cast<TrickGamesTest::TestKnaves*>(nullptr)),
+        RulesCountingRestoredDeal<TrickGamesTest::TestKnaves>(&TrickGamesTest::KnavesRules),
         nullptr,
         // The last deal, its last trick with a card on the table.
         3141,
@@ -375,11 +327,7 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry germanWhist{
         "German Whist",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestGermanWhist>(*table) : std::make_unique<TestGermanWhist>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestGermanWhist>(),
         TestGermanWhist::PileList(),
         [] {
             TestSupport::GameDriver::Check rules = GermanWhistTest::Rules();
@@ -407,22 +355,9 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry ohHell{
         "Oh! Hell",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestOhHell>(*table) : std::make_unique<TestOhHell>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestOhHell>(),
         TestOhHell::PileList(),
-        [] {
-            TestSupport::GameDriver::Check rules = OhHellTest::Rules();
-            return [rules](CardGame& game, std::vector<std::string>& problems) {
-                // A restored deal is checked as any dealt one.
-                auto& g = static_cast<TestOhHell&>(game);
-                if (g.handsStarted == 0 && g.IsGameInProgress())
-                    g.handsStarted = 1;
-                rules(game, problems);
-            };
-        },
+        RulesCountingRestoredDeal<TestOhHell>([] { return OhHellTest::Rules(); }),
         nullptr,
         // The last deal, eleven tricks played, two cards on the table: the
         // recap holds twelve deals.
@@ -435,11 +370,7 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry funny{
         "Funny Game",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestFunny>(*table) : std::make_unique<TestFunny>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestFunny>(),
         TestFunny::PileList(),
         [] {
             TestSupport::GameDriver::Check rules = FunnyTest::Rules();
@@ -460,11 +391,7 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry spite{
         "Spite and Malice",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestSpite>(*table) : std::make_unique<TestSpite>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestSpite>(),
         TestSpite::PileList(),
         [] { return SpiteTest::Rules(); },
         nullptr,
@@ -479,11 +406,7 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry klabberjass{
         "Klabberjass",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestJass>(*table) : std::make_unique<TestJass>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestJass>(),
         TestJass::PileList(),
         [] { return JassTest::Rules(); },
         nullptr,
@@ -500,22 +423,9 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry euchre{
         "Euchre",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestEuchre>(*table) : std::make_unique<TestEuchre>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestEuchre>(),
         TestEuchre::PileList(),
-        [] {
-            TestSupport::GameDriver::Check rules = EuchreTest::Rules();
-            return [rules](CardGame& game, std::vector<std::string>& problems) {
-                // A restored deal is checked as any dealt one.
-                auto& g = static_cast<TestEuchre&>(game);
-                if (g.handsStarted == 0 && g.IsGameInProgress())
-                    g.handsStarted = 1;
-                rules(game, problems);
-            };
-        },
+        RulesCountingRestoredDeal<TestEuchre>([] { return EuchreTest::Rules(); }),
         nullptr,
         // The last deal, two tricks played, a card led.
         5150,
@@ -527,22 +437,9 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry exacta{
         "Exacta",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestExacta>(*table) : std::make_unique<TestExacta>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestExacta>(),
         TestExacta::PileList(),
-        [] {
-            TestSupport::GameDriver::Check rules = ExactaTest::Rules();
-            return [rules](CardGame& game, std::vector<std::string>& problems) {
-                // A restored deal is checked as any dealt one.
-                auto& g = static_cast<TestExacta&>(game);
-                if (g.handsStarted == 0 && g.IsGameInProgress())
-                    g.handsStarted = 1;
-                rules(game, problems);
-            };
-        },
+        RulesCountingRestoredDeal<TestExacta>([] { return ExactaTest::Rules(); }),
         nullptr,
         // The last deal, eleven tricks played, two cards on the table.
         5152,
@@ -554,22 +451,9 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry bezique{
         "Bezique",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestBezique>(*table) : std::make_unique<TestBezique>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestBezique>(),
         TestBezique::PileList(),
-        [] {
-            TestSupport::GameDriver::Check rules = BeziqueTest::Rules();
-            return [rules](CardGame& game, std::vector<std::string>& problems) {
-                // A restored game is checked as any dealt one.
-                auto& g = static_cast<TestBezique&>(game);
-                if (g.handsStarted == 0 && g.IsGameInProgress())
-                    g.handsStarted = 1;
-                rules(game, problems);
-            };
-        },
+        RulesCountingRestoredDeal<TestBezique>([] { return BeziqueTest::Rules(); }),
         nullptr,
         // The last phase, five of its nine tricks played, a card led: few
         // ticks to the end of each restored game.
@@ -584,22 +468,9 @@ inline std::vector<GameEntry> Games()
     };
     GameEntry skat{
         "Rauber Skat",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestSkat>(*table) : std::make_unique<TestSkat>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestSkat>(),
         TestSkat::PileList(),
-        [] {
-            TestSupport::GameDriver::Check rules = SkatTest::Rules();
-            return [rules](CardGame& game, std::vector<std::string>& problems) {
-                // A restored deal is checked as any dealt one.
-                auto& g = static_cast<TestSkat&>(game);
-                if (g.handsStarted == 0 && g.IsGameInProgress())
-                    g.handsStarted = 1;
-                rules(game, problems);
-            };
-        },
+        RulesCountingRestoredDeal<TestSkat>([] { return SkatTest::Rules(); }),
         nullptr,
         // One of the last two deals, its game declared, five tricks played, a card led.
         5140,
@@ -610,13 +481,26 @@ inline std::vector<GameEntry> Games()
         },
         3000,
     };
+    GameEntry arlington{
+        "Arlington",
+        MakeGame<TestArlington>(),
+        TestArlington::PileList(),
+        [] { return ArlingtonTest::Rules(); },
+        [](unsigned seed) -> UserClicks {
+            auto user = std::make_shared<ArlingtonTest::User>(seed);
+            return [user](CardGame& game) { (*user)(static_cast<Arlington&>(game)); };
+        },
+        // The last deal, some turns into it.
+        5153,
+        [](CardGame& game) {
+            auto& g = static_cast<TestArlington&>(game);
+            return g.GAME == 8 && g.STATUS == kStatePlaying && g.Stock().Count() <= 74;
+        },
+        4000,
+    };
     GameEntry canasta{
         "Canasta",
-        [](TestSupport::GameTable* table, const std::wstring& folder) -> std::unique_ptr<CardGame> {
-            auto game = table ? std::make_unique<TestCanasta>(*table) : std::make_unique<TestCanasta>();
-            SetUpForTable(*game, folder);
-            return game;
-        },
+        MakeGame<TestCanasta>(),
         CanastaTest::Piles(),
         [] { return CanastaTest::Rules(); },
         nullptr,
@@ -634,7 +518,7 @@ inline std::vector<GameEntry> Games()
         // A seat asking to go out waits for its partner's answer.
         [](CardGame& game) { return static_cast<TestCanasta&>(game).AwaitedSeat(); },
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny, spite, klabberjass, euchre, exacta, bezique, skat, canasta};
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny, spite, klabberjass, euchre, exacta, bezique, skat, arlington, canasta};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names

@@ -17,6 +17,7 @@
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramPlay.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 
@@ -29,6 +30,8 @@
 #include <vector>
 
 using namespace TestSupport;
+using ProgramPlay::Remote;
+using ProgramPlay::TableView;
 
 namespace {
 
@@ -57,87 +60,6 @@ struct JassProgram : ProgramFixture {
     }
 };
 
-LRESULT Remote(HWND window, UINT message, WPARAM wParam = 0)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, message, wParam, 0, SMTO_ABORTIFHUNG, 5000, &result);
-    return static_cast<LRESULT>(result);
-}
-
-struct Children {
-    HWND parent;
-    std::vector<HWND> hands;
-};
-
-BOOL CALLBACK CollectHand(HWND window, LPARAM context)
-{
-    auto* found = reinterpret_cast<Children*>(context);
-    if (GetParent(window) == found->parent && ClassName(window) == L"HAND" && IsWindowVisible(window))
-        found->hands.push_back(window);
-    return TRUE;
-}
-
-RECT ClientRectOf(HWND child)
-{
-    RECT rect{};
-    GetWindowRect(child, &rect);
-    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
-// The table as the user sees it: his hand is the lowest shown hand window;
-// a single card's window gives the card width, and cards of a hand stand a
-// quarter of a card apart.
-struct Table {
-    HWND hand = nullptr;
-    int cardWidth = 0;
-    int count = 0;
-
-    static Table Look(HWND main)
-    {
-        Children children{main, {}};
-        EnumChildWindows(main, &CollectHand, reinterpret_cast<LPARAM>(&children));
-        Table table;
-        int lowest = -1;
-        for (HWND window : children.hands) {
-            const RECT r = ClientRectOf(window);
-            if (r.right <= r.left)
-                continue; // an empty trick hand
-            if (table.cardWidth == 0 || r.right - r.left < table.cardWidth)
-                table.cardWidth = r.right - r.left;
-            if (r.top > lowest) {
-                lowest = r.top;
-                table.hand = window;
-            }
-        }
-        // With no card on the table the hand is the only window shown: the
-        // renderer's cards are cards.dll's 71 pixels wide.
-        if (children.hands.size() < 2 || table.cardWidth > 71)
-            table.cardWidth = 71;
-        table.count = table.CountOf(table.hand);
-        return table;
-    }
-
-    // An emptied hand keeps no window area.
-    int CountOf(HWND window) const
-    {
-        if (!window || cardWidth <= 0)
-            return 0;
-        const RECT r = ClientRectOf(window);
-        if (r.right <= r.left)
-            return 0;
-        return (r.right - r.left - cardWidth) / (cardWidth / 4) + 1;
-    }
-
-    void ClickCard(int index) const
-    {
-        const int step = cardWidth / 4;
-        const int x = index + 1 < count ? index * step + 2 : index * step + cardWidth / 2;
-        PostMessageW(hand, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, cardWidth));
-        PostMessageW(hand, WM_LBUTTONUP, 0, MAKELPARAM(x, cardWidth));
-    }
-};
-
 struct User {
     explicit User(ProgramRun& run) : program(run) {}
 
@@ -156,7 +78,7 @@ struct User {
         return index < static_cast<int>(panes.size()) ? panes[static_cast<std::size_t>(index)] : L"";
     }
 
-    int HandCount() const { return Table::Look(program.Window()).count; }
+    int HandCount() const { return TableView::Look(program.Window()).count; }
 
     bool Dismiss(const ProgramRun::MessageBoxSeen& box, int button) const
     {
@@ -248,7 +170,7 @@ struct User {
     // Tries the cards of the hand from the left until one may be played.
     bool PlayACard()
     {
-        const Table table = Table::Look(program.Window());
+        const TableView table = TableView::Look(program.Window());
         REQUIRE(table.count > 0);
         for (int i = 0; i < table.count; ++i) {
             table.ClickCard(i);
@@ -387,7 +309,7 @@ TEST_CASE("A game saved late, a trump led: the undertrump refused, then played t
     CHECK(user.Pane(0) == L"Deal " + std::to_wstring(deal) + L" of 12");
     REQUIRE(user.HandCount() == handSize);
     // The lower trump: raised by the first click, refused at the second.
-    const Table table = Table::Look(program.Window());
+    const TableView table = TableView::Look(program.Window());
     table.ClickCard(undertrump);
     Sleep(150);
     table.ClickCard(undertrump);
