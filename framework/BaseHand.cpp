@@ -268,6 +268,10 @@ void BaseHand::Layout(const RECT& area)
 void BaseHand::LayoutWithStyle(const RECT& area, const LayoutStyle& style)
 {
     area_ = area;
+    if (layoutHeld_) {
+        layoutOwed_ = true;
+        return;
+    }
     const HWND window = window_.Get();
     if (!visible || !window)
         return;
@@ -360,6 +364,17 @@ void BaseHand::LayoutWithStyle(const RECT& area, const LayoutStyle& style)
 void BaseHand::Relayout()
 {
     Layout(area_);
+}
+
+void BaseHand::HoldLayout(bool hold)
+{
+    if (layoutHeld_ == hold)
+        return;
+    layoutHeld_ = hold;
+    if (!hold && layoutOwed_) {
+        layoutOwed_ = false;
+        Relayout();
+    }
 }
 
 void BaseHand::WriteCard(LwXml&, const Card*) const {}

@@ -94,6 +94,11 @@ public:
     virtual void Clear();
     virtual void Layout(const RECT& area);
     virtual void Relayout();
+    // Held, the hand changes without being laid out (under Wine every layout
+    // is calls to the server, and a computer player trying melds moves cards
+    // many times in a turn); released, it is laid out once if it changed.
+    void HoldLayout(bool hold);
+    bool LayoutHeld() const { return layoutHeld_; }
     virtual void WriteCard(LwLibrary::LwXml& writer, const Card* card) const;
     virtual void SaveXml(LwLibrary::LwXml& writer, const Deck& deck) const;
     virtual void SetColours(const COLORREF* text, const COLORREF* back);
@@ -155,6 +160,8 @@ protected:
         bool keepFrameWhenEmpty; // an empty hand keeps a card-sized window
     };
     void LayoutWithStyle(const RECT& area, const LayoutStyle& style);
+    // Laid out at the release of a hold.
+    void OweLayout() { layoutOwed_ = layoutOwed_ || layoutHeld_; }
     // Paints the client area off-screen: filled with backColour, then `draw`.
     LRESULT PaintBuffered(HWND window, const std::function<void(HDC dc, int width, int height)>& draw);
     void DrawEntries(HDC dc, bool effectiveFace) const;
@@ -172,6 +179,8 @@ private:
     LwLibrary::LwWindowHandle window_;
     RECT windowRect_{};
     RECT area_{};
+    bool layoutHeld_ = false;
+    bool layoutOwed_ = false; // changed while held
 
     friend void ShuffleHandEntries(BaseHand& hand, LwLibrary::LwRandom& random);
 };

@@ -70,6 +70,11 @@ void Player::SetBid(std::uint32_t value, bool alsoText)
 void Player::SetBidText(const std::wstring& text)
 {
     bidText_ = text;
+    if (LayoutHeld()) {
+        labelOwed_ = true;
+        OweLayout();
+        return;
+    }
     UpdateLabel();
 }
 
@@ -164,6 +169,12 @@ void Player::Layout(const RECT& area)
 void Player::Relayout()
 {
     BaseHand::Relayout();
+    if (LayoutHeld())
+        return;
+    if (labelOwed_) {
+        labelOwed_ = false;
+        UpdateLabel();
+    }
     label_.Place(label_.GetArea());
 }
 

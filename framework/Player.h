@@ -68,6 +68,7 @@ private:
 
     std::deque<MoveBuffer> moves_;
     std::wstring bidText_;
+    bool labelOwed_ = false; // the text changed while the layout was held
     std::wstring name_;
     TextWindow label_;
     bool isDealer_ = false;

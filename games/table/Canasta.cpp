@@ -1038,6 +1038,7 @@ void Canasta::Discard(unsigned seat, Card* card)
             if (TeamOfSeat(s) == team)
                 seats[s]->score -= kPenaltyForAsking;
         }
+        HoldLayouts(false);
         ShowMessageById(kTextPenalty);
         RefreshScoresWindow();
     }
@@ -1118,7 +1119,15 @@ void Canasta::TakeBackMelds(unsigned seat, std::uint32_t which)
         if ((which == kSlots || which == slot) && meldStatus[team][slot] == 1)
             PickUpMeld(seat, slot);
     }
+    // The melds of this turn left on the table still count towards the
+    // requirement (one meld picked up of two).
     openingNeed[team] = MinimumInitialMeld(team);
+    for (std::size_t slot = 0; slot < kSlots; ++slot) {
+        if (meldStatus[team][slot] != 1)
+            continue;
+        for (const HandEntry& entry : meldSlots[team][slot]->Entries())
+            openingNeed[team] -= CardPoints(*entry.card);
+    }
     ShowTurnStatus(false, false);
 }
 
@@ -1305,6 +1314,11 @@ bool Canasta::HasQueued(unsigned seat, CanastaMoveKind kind) const
             return true;
     }
     return false;
+}
+
+unsigned Canasta::AwaitedSeat() const
+{
+    return askFinish == 7 ? (TURN + 2) % kSeats : TURN;
 }
 
 bool Canasta::AskPending(unsigned seat) const
@@ -1686,6 +1700,14 @@ bool Canasta::LoadXml(LwXml& reader)
         }
     }
     return false;
+}
+
+void Canasta::HoldLayouts(bool hold)
+{
+    std::vector<const BaseHand*> places;
+    CardPlaces(places);
+    for (const BaseHand* place : places)
+        const_cast<BaseHand*>(place)->HoldLayout(hold);
 }
 
 void Canasta::CardPlaces(std::vector<const BaseHand*>& places) const

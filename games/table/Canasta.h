@@ -191,6 +191,9 @@ public:
 
     // ---- Moves.
     void SubmitMove(unsigned seat, CanastaMoveKind kind, std::uint32_t value, bool send);
+    // The seat whose move the table waits for: the turn's, or the partner's
+    // while the turn's ask to go out awaits its answer.
+    unsigned AwaitedSeat() const;
 
     // ---- The computer player.
     bool ComputerTurn(unsigned seat);
@@ -242,6 +245,9 @@ protected:
     // The partnership's own status-1 melds back into the seat's hand.
     void TakeBackMelds(unsigned seat, std::uint32_t which);
     void ResetHandState();
+    // Every place of the table held unlaid-out, or laid out once (a computer
+    // turn tries many melds); held only while no message shows the table.
+    void HoldLayouts(bool hold);
     void SaveOptions() const;
     void WriteOptionValues(LwLibrary::LwXml& writer) const;
     bool ReadOptionValue(LwLibrary::LwXml& reader, const wchar_t* name);

@@ -18,11 +18,53 @@ namespace {
 
 constexpr std::uint32_t kLowestMeldRank = 4;
 
+// The computer tries melds by raising and lowering cards, many times over in
+// a turn; sent as they are, a seat's records would take hundreds of ticks
+// that change nothing. Between two other records only the raised cards
+// count (a meld takes them in card-id order): each card toggled an odd
+// number of times is toggled once, at its first toggle.
+std::vector<CanastaMove> WithoutCancelledToggles(const std::vector<CanastaMove>& moves)
+{
+    std::vector<CanastaMove> kept;
+    std::vector<CanastaMove> toggles;
+    auto flush = [&] {
+        for (std::size_t i = 0; i < toggles.size(); ++i) {
+            bool first = true;
+            std::size_t count = 0;
+            for (std::size_t j = 0; j < toggles.size(); ++j) {
+                if (toggles[j].value != toggles[i].value)
+                    continue;
+                first = first && j >= i;
+                ++count;
+            }
+            if (first && count % 2 == 1)
+                kept.push_back(toggles[i]);
+        }
+        toggles.clear();
+    };
+    for (const CanastaMove& move : moves) {
+        if (static_cast<CanastaMoveKind>(move.kind) == CanastaMoveKind::ToggleCard) {
+            toggles.push_back(move);
+            continue;
+        }
+        flush();
+        kept.push_back(move);
+    }
+    flush();
+    return kept;
+}
 
 } // namespace
 
 void Canasta::ComputerPlay(unsigned seat)
 {
+    struct Held {
+        Canasta& game;
+        explicit Held(Canasta& g) : game(g) { game.HoldLayouts(true); }
+        ~Held() { game.HoldLayouts(false); }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+    } held(*this);
     // A person's seat played by the computer's choice at an online table:
     // move records, as his clicks would make them.
     if (!seats[seat]->isComputer && connection) {
@@ -790,6 +832,8 @@ void Canasta::ComputeMovesFor(unsigned seat)
             moves.push_back(CanastaMove{choice->id, {}, static_cast<std::uint8_t>(seat),
                                         static_cast<std::uint8_t>(CanastaMoveKind::Discard), {}});
     }
+
+    moves = WithoutCancelledToggles(moves);
 
     for (std::size_t i = 0; i < places.size(); ++i) {
         auto* place = const_cast<BaseHand*>(places[i]);

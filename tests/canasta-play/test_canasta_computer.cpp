@@ -59,6 +59,56 @@ TEST_CASE("The pile: a single card never takes it; an opened partnership takes w
     }
 }
 
+TEST_CASE("The pile for a partnership yet to open: taken when the rest of the hand makes up the requirement, else "
+          "the plan undone and the stock drawn")
+{
+    struct Case {
+        const char* hand;
+        bool allowAces;
+        bool takes;
+    };
+    const Case cases[] = {
+        // The pile's king and two in hand (30), the nines (30) against 50.
+        {"KC KD 9C 9D 9H X 5S 6S", false, true},
+        // Nothing but the kings to meld: the pile is not tried.
+        {"KC KD 9C 9D 5S 6S 8H 4C", false, false},
+        // Three aces counted with the joker, but special aces need five for
+        // an initial meld: the plan fails and the kings go back to the hand.
+        {"KC KD AC AD AH X 5S 6S", true, false},
+    };
+    for (const Case& c : cases) {
+        const std::string hand = c.hand;
+        CAPTURE(hand);
+        Turn u;
+        u.g().allowAces = c.allowAces;
+        u.g().concealed[u.team()] = true;
+        u.g().openingNeed[u.team()] = 50;
+        const auto pile = u.lay.Put(u.g().Pile(), "5C KH");
+        const auto held = u.lay.Hand(1, c.hand);
+        const std::size_t stock = u.g().GetDeck()->Count();
+        u.g().ComputerTurn(1);
+        std::size_t melded = 0;
+        for (std::size_t slot = 0; slot < 8; ++slot)
+            melded += u.g().Slot(u.team(), slot).Count();
+        if (c.takes) {
+            CHECK(u.g().Pile().Count() == 1); // its discard
+            CHECK(u.g().openingNeed[u.team()] <= 0);
+            CHECK(melded >= 6);
+            CHECK_FALSE(u.g().Pile().FindCardById(pile[1]->id));
+        } else {
+            // The stock drawn instead (a red three replaced; what it brings
+            // may meld), and every card of the plan back where it was.
+            CHECK(u.g().GetDeck()->Count() == stock - 1 - u.g().BonusPileOf(u.team()).Count());
+            CHECK(u.g().Pile().Count() == 3);
+            CHECK(u.g().Pile().FindCardById(pile[0]->id));
+            CHECK(u.g().Pile().FindCardById(pile[1]->id));
+            CHECK(u.g().Seat(1).Count() + melded == held.size());
+            if (melded == 0)
+                CHECK(u.g().openingNeed[u.team()] == 50);
+        }
+    }
+}
+
 TEST_CASE("The initial meld: three kings and two jokers against 50, the jokers added one after the other")
 {
     Turn u;
@@ -91,7 +141,9 @@ TEST_CASE("Lay-offs: six natural cards take a wild card, five with one wild card
         const char* hand;
         std::size_t after;
     };
-    for (const Case& c : {Case{"QC QD QH QS QC QD", "X 5S 6S 9D", 0}, Case{"QC QD QH QS QC", "X 5S 6S 9D", 5}}) {
+    // Five queens with two in hand make the canasta; with one they wait.
+    for (const Case& c : {Case{"QC QD QH QS QC QD", "X 5S 6S 9D", 0}, Case{"QC QD QH QS QC", "X 5S 6S 9D", 5},
+                          Case{"QC QD QH QS QC", "QD QH 6S 9D", 0}, Case{"QC QD QH QS QC", "QD 5S 6S 9D", 5}}) {
         CAPTURE(c.meld);
         Turn u;
         u.lay.Meld(u.team(), 0, c.meld);

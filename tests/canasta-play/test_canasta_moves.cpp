@@ -319,3 +319,82 @@ TEST_CASE("A computer asking its computer partner: refused with three sevens or 
         CHECK(messages.texts.back() == (c.agrees ? L"Righty: Yes" : L"Righty: No"));
     }
 }
+
+TEST_CASE("The pick-up offer: a meld of this turn clicked with nothing raised; Yes takes it back and the melds left "
+          "still count, No or an older meld shows the cards")
+{
+    struct Case {
+        const char* name;
+        std::uint32_t status;
+        bool yes;
+    };
+    for (const Case& c : {Case{"Yes", 1, true}, Case{"No", 1, false}, Case{"a meld of an earlier turn", 2, true}}) {
+        const std::string name = c.name;
+        CAPTURE(name);
+        Table t(0);
+        Layout lay(*t);
+        t->TURN = 0;
+        t->needDraw = false;
+        t->concealed[0] = true;
+        const std::int32_t minimum = t->MinimumInitialMeld(0);
+        lay.Hand(0, "5S 6S");
+        lay.Meld(0, 0, "KC KD KH", c.status);
+        lay.Meld(0, 1, "9C 9D 9H", 1);
+        t->openingNeed[0] = minimum - (c.status == 1 ? 60 : 30);
+        const std::int32_t need = t->openingNeed[0];
+        Messages messages(*t, c.yes);
+        t->OnMeldSlotClicked(&t->Slot(0, 0));
+        const bool offered = !messages.texts.empty() && messages.texts[0] == L"Would you like to pick up this meld?";
+        CHECK(offered == (c.status == 1));
+        for (int i = 0; i < 3; ++i)
+            t->Tick();
+        if (c.status == 1 && c.yes) {
+            CHECK(t->Slot(0, 0).Count() == 0);
+            CHECK(t->meldStatus[0][0] == 0);
+            CHECK(t->Seat(0).Count() == 5);
+            // The nines stay, and their 30 points with them.
+            CHECK(t->Slot(0, 1).Count() == 3);
+            CHECK(t->openingNeed[0] == minimum - 30);
+        } else {
+            // The slot's cards listed, nothing queued or changed.
+            REQUIRE(messages.texts.size() == (c.status == 1 ? 2u : 1u));
+            CHECK(messages.texts.back() != L"Would you like to pick up this meld?");
+            CHECK(t->Slot(0, 0).Count() == 3);
+            CHECK(t->Seat(0).Count() == 2);
+            CHECK(t->openingNeed[0] == need);
+        }
+    }
+}
+
+TEST_CASE("A computer seat asking its remote partner waits for that program's answer; a second answer is out of step")
+{
+    Remote r;
+    r.lay.Hand(3, "5S 6S");
+    r.lay.Hand(1, "7C");
+    r.t->TURN = 3;
+    r.t->needDraw = false;
+    Messages messages(*r.t);
+    r.t->SubmitMove(3, CanastaMoveKind::AskGoOut, 0, false);
+    r.t->Tick();
+    REQUIRE(r.t->askFinish == 7);
+    CHECK(messages.texts.back() == L"Righty asks to go out.");
+    // The answer is the other program's to send: the table waits for it, and
+    // says whose it is.
+    CHECK(r.t->AwaitedSeat() == 1);
+    const std::string before = Details(*r.t);
+    const std::size_t sent = r.link.Sent().size();
+    for (int i = 0; i < 20; ++i)
+        r.t->Tick();
+    CHECK(Details(*r.t) == before);
+    CHECK(r.link.Sent().size() == sent);
+    Receive(*r.t, Move(3, CanastaMoveKind::AnswerNo));
+    r.t->Tick();
+    CHECK(r.t->askFinish == 8);
+    CHECK(messages.texts.back() == L"Guest: No");
+    CHECK(r.t->AwaitedSeat() == 3);
+    // The same answer again is none a correct program sends.
+    Receive(*r.t, Move(3, CanastaMoveKind::AnswerYes));
+    r.t->Tick();
+    r.t->Tick();
+    CHECK(messages.texts.back().find(L"no longer agree") != std::wstring::npos);
+}

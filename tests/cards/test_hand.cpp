@@ -230,6 +230,22 @@ TEST_CASE("Layout: spacing chosen once, edges, gaps, raised cards, clipping and 
         hand.Show(true);
         CHECK(ChildRect(hand.GetWindow()).right == 300 - 30);
     }
+    SUBCASE("a held layout keeps the window until the release, then lays out what changed once")
+    {
+        const RECT before = ChildRect(hand.GetWindow());
+        hand.HoldLayout(true);
+        Card* card = hand.RemoveCard(nullptr);
+        const RECT held = ChildRect(hand.GetWindow());
+        CHECK(EqualRect(&before, &held));
+        hand.AddCard(card);
+        hand.RemoveCard(nullptr);
+        hand.HoldLayout(false);
+        CHECK(Width(ChildRect(hand.GetWindow())) == table.W() + 40);
+        // Released with nothing changed, a hand stays as it lies.
+        hand.HoldLayout(true);
+        hand.HoldLayout(false);
+        CHECK(Width(ChildRect(hand.GetWindow())) == table.W() + 40);
+    }
 }
 
 TEST_CASE("Sorting puts jokers first and equal cards in the order of their serial ids")

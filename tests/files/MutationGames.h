@@ -11,6 +11,7 @@
 #include "support/GameHarness.h"
 #include "arlington/ArlingtonTable.h"
 #include "bezique/BeziqueTable.h"
+#include "canasta/CanastaTable.h"
 #include "comet/CometTable.h"
 #include "durok/DurokTable.h"
 #include "euchre/EuchreTable.h"
@@ -64,6 +65,9 @@ struct GameEntry {
     // here before its records are applied (null: the harness's own, one
     // choice a record).
     TestSupport::GameDriver::LocalPolicy mirror = nullptr;
+    // The seat whose move the table waits for, where that need not be the
+    // turn's: a question put to another seat (null: the turn's).
+    std::function<unsigned(CardGame& game)> awaited = nullptr;
 };
 
 // What the shell does with a game it has made, before it restores one:
@@ -494,7 +498,27 @@ inline std::vector<GameEntry> Games()
         },
         4000,
     };
-    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny, spite, klabberjass, euchre, exacta, bezique, skat, arlington};
+    GameEntry canasta{
+        "Canasta",
+        MakeGame<TestCanasta>(),
+        CanastaTest::Piles(),
+        [] { return CanastaTest::Rules(); },
+        nullptr,
+        // The last deal, the stock running low, so that a restored game has
+        // little left to play.
+        4242,
+        [](CardGame& game) {
+            auto& g = static_cast<TestCanasta&>(game);
+            return g.GetState() == kStatePlaying && g.GetDealNumber() == 6 && g.GetDeck()->Count() <= 30 &&
+                   g.Seat(g.GetTurn()).MoveCount() == 0;
+        },
+        60000,
+        // A person's choice draws from no shared generator: nothing to mirror.
+        [](CardGame&, unsigned) {},
+        // A seat asking to go out waits for its partner's answer.
+        [](CardGame& game) { return static_cast<TestCanasta&>(game).AwaitedSeat(); },
+    };
+    return {whist, war, comet, zetema, spades, knockout, tablanette, durok, fantan, scotch, knaves, germanWhist, ohHell, funny, spite, klabberjass, euchre, exacta, bezique, skat, arlington, canasta};
 }
 
 // The games this run plays: every one, or the one VANTREL_TEST_GAME names

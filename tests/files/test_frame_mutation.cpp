@@ -283,9 +283,10 @@ TEST_CASE("Changed frames at a table of two programs: each game keeps to the rul
             else {
                 ++still;
                 // Standing still is waiting for the other program: it has
-                // stopped, or the turn is its person's.
-                auto waits = [](CardGame& game, CardGame& other) {
-                    return Ended(game) || Ended(other) || game.GetTurn() == other.GetPosition();
+                // stopped, or the seat awaited (the turn's, as a rule) is its person's.
+                auto waits = [&entry](CardGame& game, CardGame& other) {
+                    const unsigned awaited = entry.awaited ? entry.awaited(game) : game.GetTurn();
+                    return Ended(game) || Ended(other) || awaited == other.GetPosition();
                 };
                 const bool waiting = waits(*host, *guest) && waits(*guest, *host);
                 CHECK_MESSAGE(waiting,
