@@ -1714,7 +1714,10 @@ void Canasta::CardPlaces(std::vector<const BaseHand*>& places) const
 {
     CardGame::CardPlaces(places);
     places.push_back(discardPile.get());
-    for (unsigned team = 0; team < kTeams; ++team) {
+    // By partnership of the table, seats 0 and 2 first: the same order on
+    // every program, whichever side its user sits on.
+    for (unsigned firstSeat = 0; firstSeat < kTeams; ++firstSeat) {
+        const unsigned team = TeamOfSeat(firstSeat);
         places.push_back(canastaPiles[team].get());
         places.push_back(bonusPiles[team].get());
         for (const auto& slot : meldSlots[team])
