@@ -225,17 +225,15 @@ SmartCardReader LwMouse::Create(std::wstring& readerName, int type, const UsbRea
 {
     if (!IsAcsReaderName(readerName))
         return nullptr;
-    std::vector<std::wstring> readerNames;
-    auto reader = std::make_unique<LwMouse>(readerNames, readerName, type, findUsbReader);
+    auto reader = std::make_unique<LwMouse>(readerName, type, findUsbReader);
     if (!reader->IsOpen())
         return nullptr;
     return reader;
 }
 
-LwMouse::LwMouse(std::vector<std::wstring>& readerNames, std::wstring& readerName, int type,
-                 const UsbReaderFinder& findUsbReader)
+LwMouse::LwMouse(std::wstring& readerName, int type, const UsbReaderFinder& findUsbReader)
 {
-    open_ = Open(readerNames, readerName, type, findUsbReader);
+    open_ = Open(readerName, type, findUsbReader);
 }
 
 LwMouse::~LwMouse()
@@ -243,8 +241,7 @@ LwMouse::~LwMouse()
     Disconnect();
 }
 
-bool LwMouse::Open(std::vector<std::wstring>& readerNames, std::wstring& readerName, int type,
-                   const UsbReaderFinder& findUsbReader)
+bool LwMouse::Open(std::wstring& readerName, int type, const UsbReaderFinder& findUsbReader)
 {
     portIndex_ = PortIndexFromName(readerName);
     if (type == 1) {
@@ -257,7 +254,6 @@ bool LwMouse::Open(std::vector<std::wstring>& readerNames, std::wstring& readerN
             port_.Reset();
             if (found) {
                 readerName = PortName(port) + kAcsReaderModel;
-                readerNames.push_back(readerName);
                 return true;
             }
         }
@@ -281,10 +277,8 @@ bool LwMouse::Open(std::vector<std::wstring>& readerNames, std::wstring& readerN
     }
     const bool found = ConfigurePort() && CheckReader();
     port_.Reset();
-    if (found) {
+    if (found)
         readerName = std::wstring(kUsbNamePrefix) + kAcsReaderModel;
-        readerNames.push_back(readerName);
-    }
     return found;
 }
 

@@ -46,8 +46,7 @@ public:
     static SmartCardReader Create(std::wstring& readerName, int type);
     static SmartCardReader Create(std::wstring& readerName, int type, const UsbReaderFinder& findUsbReader);
 
-    LwMouse(std::vector<std::wstring>& readerNames, std::wstring& readerName, int type,
-            const UsbReaderFinder& findUsbReader);
+    LwMouse(std::wstring& readerName, int type, const UsbReaderFinder& findUsbReader);
     ~LwMouse() override;
 
     bool IsCardPresent() override;
@@ -80,8 +79,7 @@ public:
     static int PortIndexFromName(const std::wstring& readerName);
 
 private:
-    bool Open(std::vector<std::wstring>& readerNames, std::wstring& readerName, int type,
-              const UsbReaderFinder& findUsbReader);
+    bool Open(std::wstring& readerName, int type, const UsbReaderFinder& findUsbReader);
     bool OpenPort();
     bool IsSerial() const { return portIndex_ >= 0; }
     bool ConfigurePort();

@@ -169,13 +169,10 @@ public:
     // ---- Read-only views for tests.
     const MeldInfo& GetSlot(unsigned seat, std::size_t slot) const { return *meldSlots.at(seat * kSlots + slot); }
     const SelectableHand& GetDiscardPile() const { return *discardPile; }
-    const Hand& GetJokerHand() const { return *jokerHand; }
-    const Hand& GetCleared() const { return *cleared; }
     const Card& GetJokerCard() const { return jokerCard; }
     std::int32_t UsedCount(std::uint32_t suit, std::uint32_t rank) const { return usedCounts.at(suit).at(rank); }
     bool GetDeucesWild() const { return deucesWild; }
     bool GetNeedDraw() const { return needDraw; }
-    std::uint32_t GetComputerState() const { return computerState; }
     unsigned GetOpponent() const { return opponent; }
     const OneCheckBoxOptionPage& GetOptionsPage() const { return optionsPage; }
 

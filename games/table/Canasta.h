@@ -229,8 +229,6 @@ public:
     // ---- Read-only views for tests.
     const SelectableHand& GetDiscardPile() const { return *discardPile; }
     const SelectableHand& GetSlot(unsigned team, std::size_t slot) const { return *meldSlots.at(team).at(slot); }
-    const SelectableHand& GetCanastaPile(unsigned team) const { return *canastaPiles.at(team); }
-    const SelectableHand& GetBonusPile(unsigned team) const { return *bonusPiles.at(team); }
     const Hand& GetOutOfPlay() const { return *outOfPlay; }
     const CanastaOptionsPage& GetOptionsPage() const { return optionsPage; }
 

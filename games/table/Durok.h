@@ -124,7 +124,6 @@ public:
     Card* FindCoverCard(unsigned seat, const Card* sentCard);
 
     // ---- Read-only views for tests.
-    const Hand& GetSentPile(std::size_t k) const { return *sentPiles.at(k); }
     const Hand& GetCoverPile(std::size_t k) const { return *coverPiles.at(k); }
     const Hand& GetOutOfPlay() const { return *outOfPlay; }
     bool IsMarked(std::size_t k) const { return k < kPiles && notCovered[k]; }

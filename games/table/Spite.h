@@ -134,19 +134,10 @@ public:
     void OnCenterPileClicked(std::size_t pile);
 
     // ---- Read-only views for tests.
-    const SelectableHand& GetCenterPile(std::size_t index) const { return *centerPiles.at(index); }
     const SelectableHand& GetDiscardPile(unsigned seat, std::size_t index) const
     {
         return *discardPiles.at(seat).at(index);
     }
-    const Hand& GetRedPile(unsigned seat) const { return *redPiles.at(seat); }
-    const Hand& GetRecyclePile() const { return *recyclePile; }
-    const Card* GetSelectedCard() const { return selectedCard; }
-    std::uint8_t GetSelectType() const { return selectType; }
-    std::uint32_t GetSelectIndex() const { return selectIndex; }
-    bool IsBlocked() const { return isBlocked; }
-    bool WantsToPlay() const { return wantToPlay; }
-    bool WantsBlock() const { return wantBlock; }
     unsigned GetOpponentSeat() const { return opponentSeat; }
 
 protected:

@@ -118,11 +118,7 @@ public:
 
     // ---- Read-only views for tests.
     const SelectableHand& GetPile(std::size_t index) const { return *piles.at(index); }
-    const Hand& GetPlayedCard() const { return *playedCard; }
-    const Hand& GetOverflow() const { return *overflow; }
     const Hand& GetTaken(unsigned seat) const { return *taken.at(seat); }
-    const Hand& GetUntaken() const { return *untaken; }
-    std::uint32_t GetLastCapturer() const { return lastCapturer; }
     std::uint32_t GetCombinedPile() const { return combinedPile; }
     unsigned GetOpponentSeat() const { return opponentSeat; }
 

@@ -460,12 +460,6 @@ bool FunnyGame::LoadXml(LwXml& reader)
 {
     constexpr std::uint32_t kAnyUInt = std::numeric_limits<std::uint32_t>::max();
     constexpr std::int32_t kAnyInt = std::numeric_limits<std::int32_t>::max();
-    taken->Clear();
-    for (auto& hand : tableHands)
-        hand->Clear();
-    bool inCurrent = false;
-    bool haveGame = false;
-    unsigned seat = 0;
     auto readInt = [&reader](const wchar_t* name, std::int32_t& value) {
         if (const wchar_t* raw = reader.ReadText(name))
             value = LwXml::ReadIntClamped(raw, kAnyInt, -kAnyInt);
@@ -474,44 +468,8 @@ bool FunnyGame::LoadXml(LwXml& reader)
         if (const wchar_t* raw = reader.ReadText(name))
             value = LwXml::ReadUIntClamped(raw, kAnyUInt, 0);
     };
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"FUNNYGAME")) {
-            if (!end)
-                continue;
-            if (!haveGame)
-                return false; // no saved game without its common part
-            SetPane(2, IsContract(CURBID) ? ContractName(CURBID) : std::wstring());
-            return true;
-        }
-        if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
-            if (!end) {
-                if (!CardGame::LoadXml(reader))
-                    return false;
-                haveGame = true;
-            }
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"CURRENT")) {
-            inCurrent = !end;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TAKEN")) {
-            if (!end && !LoadTaken(reader))
-                return false;
-            continue;
-        }
-        if (end)
-            continue;
-        if (inCurrent && StrEqualsIgnoreCase(name, L"HAND")) {
-            // A seat named twice keeps only its last hand.
-            tableHands[seat]->Clear();
-            if (!tableHands[seat]->LoadXml(reader, *deck))
-                return false;
-        } else if (inCurrent && StrEqualsIgnoreCase(name, L"INDEX")) {
-            if (const wchar_t* raw = reader.ReadText(L"INDEX"))
-                seat = LwXml::ReadUIntClamped(raw, kSeats - 1, 0);
-        } else if (StrEqualsIgnoreCase(name, L"FORCE")) {
+    const auto readOwn = [&](const wchar_t* name, unsigned seat) {
+        if (StrEqualsIgnoreCase(name, L"FORCE")) {
             // The signed value as its 32 bits.
             std::uint32_t raw = static_cast<std::uint32_t>(FORCE[seat]);
             readUInt(L"FORCE", raw);
@@ -529,8 +487,12 @@ bool FunnyGame::LoadXml(LwXml& reader)
         } else if (StrEqualsIgnoreCase(name, L"TRICKPOINTS")) {
             readInt(L"TRICKPOINTS", TRICKPOINTS);
         }
-    }
-    return false;
+        return true;
+    };
+    if (!LoadTrickElement(reader, L"FUNNYGAME", readOwn))
+        return false;
+    SetPane(2, IsContract(CURBID) ? ContractName(CURBID) : std::wstring());
+    return true;
 }
 
 bool FunnyGame::IsReachableQueue(unsigned seat) const

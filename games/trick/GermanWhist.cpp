@@ -285,11 +285,6 @@ void GermanWhist::EndTrick()
     LeadOrEndHand(winner);
 }
 
-std::size_t GermanWhist::KeptRecords(unsigned seat) const
-{
-    return seat < kSeats ? tableHands[seat]->Count() : 0;
-}
-
 void GermanWhist::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"GERMANWHIST");
@@ -310,48 +305,8 @@ void GermanWhist::SaveXml(LwXml& writer)
 bool GermanWhist::LoadXml(LwXml& reader)
 {
     constexpr std::uint32_t kAnyUInt = std::numeric_limits<std::uint32_t>::max();
-    taken->Clear();
-    bool inCurrent = false;
-    bool haveGame = false;
-    unsigned seat = 0;
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"GERMANWHIST")) {
-            if (end)
-                return haveGame; // no saved game without its common part
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"CARDGAME")) {
-            if (!end) {
-                if (!CardGame::LoadXml(reader))
-                    return false;
-                haveGame = true;
-                opponent = (POSITION + 1) % kSeats;
-            }
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"CURRENT")) {
-            inCurrent = !end;
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"TAKEN")) {
-            if (!end && !LoadTaken(reader))
-                return false;
-            continue;
-        }
-        if (end)
-            continue;
-        if (StrEqualsIgnoreCase(name, L"HAND")) {
-            if (inCurrent) {
-                // A seat named twice keeps only its last card.
-                tableHands[seat]->Clear();
-                if (!tableHands[seat]->LoadXml(reader, *deck))
-                    return false;
-            }
-        } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
-            if (const wchar_t* raw = reader.ReadText(L"INDEX"))
-                seat = LwXml::ReadUIntClamped(raw, kSeats - 1, 0);
-        } else if (StrEqualsIgnoreCase(name, L"SHOWTOP")) {
+    const auto readOwn = [&](const wchar_t* name, unsigned) {
+        if (StrEqualsIgnoreCase(name, L"SHOWTOP")) {
             if (const wchar_t* raw = reader.ReadText(L"SHOWTOP"))
                 showTop = LwXml::ReadBool(raw);
         } else if (StrEqualsIgnoreCase(name, L"TRUMPSUIT")) {
@@ -361,8 +316,12 @@ bool GermanWhist::LoadXml(LwXml& reader)
             if (const wchar_t* raw = reader.ReadText(L"SUIT"))
                 duckSuit = Card::ToSuit(LwXml::ReadUIntClamped(raw, kAnyUInt, 0));
         }
-    }
-    return false;
+        return true;
+    };
+    if (!LoadTrickElement(reader, L"GERMANWHIST", readOwn))
+        return false;
+    opponent = (POSITION + 1) % kSeats;
+    return true;
 }
 
 bool GermanWhist::IsReachable() const

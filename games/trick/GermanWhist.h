@@ -61,8 +61,6 @@ public:
     // tricks played, the faces of the stock and the hands, the trick on the
     // table and in the trick memory, the tricks counted and the score.
     bool IsReachable() const override;
-    // A seat's card on the table keeps its record queued until the trick ends.
-    std::size_t KeptRecords(unsigned seat) const override;
 
     // The computer player's card for the seat (null only for an empty hand).
     Card* ChooseComputerCard(unsigned seat);

@@ -39,8 +39,6 @@ constexpr unsigned kDealsPerGame = 7;
 constexpr std::int32_t kKnockoutPoints = 10;
 constexpr std::int32_t kUnplayedPoints = 30;
 
-// Table layout, in pixels, as Whist's.
-
 } // namespace
 
 KnockoutWhist::KnockoutWhist(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer_)

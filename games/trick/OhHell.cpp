@@ -88,9 +88,6 @@ int OhHell::GetRulesResourceId() const
 void OhHell::SetPosition(unsigned seat)
 {
     CardGame::SetPosition(seat);
-    leftSeat = (POSITION + 1) % kSeats;
-    acrossSeat = (POSITION + 2) % kSeats;
-    rightSeat = (POSITION + 3) % kSeats;
     LayoutEdgeSeats();
     // The turned-up card in the top right corner, clear of the seat across.
     trumpHand->SetHorizontalLayout(kPlaceRight, kTrumpMargin);

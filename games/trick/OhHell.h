@@ -132,7 +132,4 @@ protected:
     // The deals so far, one line each below the names (saved as OSS).
     std::wstring recap;
     CheckBoxOptionPage<kOhHellFlagCount> optionPage;
-    unsigned leftSeat = 1;
-    unsigned acrossSeat = 2;
-    unsigned rightSeat = 3;
 };

@@ -107,9 +107,6 @@ int Spades::GetRulesResourceId() const
 void Spades::SetPosition(unsigned seat)
 {
     CardGame::SetPosition(seat);
-    leftSeat = (POSITION + 1) % kSeats;
-    acrossSeat = (POSITION + 2) % kSeats;
-    rightSeat = (POSITION + 3) % kSeats;
     LayoutEdgeSeats();
 }
 

@@ -196,7 +196,4 @@ protected:
     SpadesOptions options;
     std::array<std::uint32_t, kSeats> bags{};
     SpadesOptionPage optionPage;
-    unsigned leftSeat = 1;
-    unsigned acrossSeat = 2;
-    unsigned rightSeat = 3;
 };

@@ -577,8 +577,8 @@ bool TrickGame::LoadTrickElement(LwXml& reader, const wchar_t* element, const Ow
                     return false;
             }
         } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
-            const wchar_t* raw = reader.ReadText(L"INDEX");
-            if (raw && current)
+            // Inside CURRENT or just before it, as the games write it.
+            if (const wchar_t* raw = reader.ReadText(L"INDEX"))
                 seat = LwXml::ReadUIntClamped(raw, static_cast<std::uint32_t>(tableHands.size() - 1), 0);
         } else if (readOwn && !readOwn(name, seat)) {
             return false;

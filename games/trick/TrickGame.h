@@ -145,7 +145,8 @@ protected:
     bool LoadTaken(LwLibrary::LwXml& reader);
     // A trick game's saved element, read up to its end tag `element`: the
     // common part (CARDGAME, which it must hold), each seat's cards on the
-    // table (CURRENT with INDEX and HAND), the trump hand (TRUMP), the taken
+    // table (HAND in CURRENT, for the seat of the last INDEX), the trump
+    // hand (TRUMP), the taken
     // cards (TAKEN) and hands of the game's own under their elements
     // (`ownHands`), all emptied first. Every other element goes to
     // `readOwn` with the seat of the last INDEX; false from it fails the

@@ -175,17 +175,16 @@ TEST_CASE("A reader name chooses the ports that are tried")
         CHECK(LwMouse::PortIndexFromName(c.name) == c.port);
     }
 
-    // A name of another reader is refused before any port is touched.
+    // A name of another reader is refused before the USB device is looked
+    // for (the serial ports' side is shown beside the simulated reader).
     for (std::wstring name : {L"pcsc:Desk Reader", L"COM1:Other Reader", L"COM1"}) {
         CAPTURE(name);
         const std::wstring asked = name;
-        for (int type : {0, 1}) {
-            CHECK_FALSE(LwMouse::Create(name, type, [](std::wstring&) {
-                FAIL("the USB device was looked for");
-                return false;
-            }));
-            CHECK(name == asked);
-        }
+        CHECK_FALSE(LwMouse::Create(name, 0, [](std::wstring&) {
+            FAIL("the USB device was looked for");
+            return false;
+        }));
+        CHECK(name == asked);
     }
 }
 

@@ -130,6 +130,15 @@ TEST_CASE("No serial port is opened where none may be, and a silent one gives up
         CHECK(simulator.Log() == Strings({kStatus}));
     }
 
+    SUBCASE("a name of another reader opens no serial port")
+    {
+        simulator.Reset();
+        for (std::wstring name : {L"pcsc:Desk Reader", L"COM1:Other Reader", L"COM1"}) {
+            CHECK_FALSE(SerialReader(name));
+        }
+        CHECK(simulator.Log().empty());
+    }
+
     SUBCASE("what the games ask for never opens a serial port")
     {
         simulator.Reset();

@@ -38,11 +38,8 @@ public:
     using CardGame::STATUS;
     using CardGame::tracker;
     using CardGame::TURN;
-    using Spades::acrossSeat;
     using Spades::bags;
-    using Spades::leftSeat;
     using Spades::options;
-    using Spades::rightSeat;
     using Spades::SetOptions;
     using Spades::tableHands;
     using Spades::taken;
