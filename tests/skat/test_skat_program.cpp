@@ -185,7 +185,11 @@ TEST_CASE("Rauber Skat in the program: bid, take the skat, lay away, name an Ope
     {
         ProgramRun program;
         REQUIRE(program.Start(VantrelExePath()));
-        REQUIRE(program.WaitForWindow());
+        const HWND window = program.WaitForWindow();
+        ProgramRun::MessageBoxSeen first;
+        if (!window && program.WaitForMessageBox(first, 0))
+            FAIL_CHECK("a box before the window: " << std::string(first.text.begin(), first.text.end()));
+        REQUIRE(window);
         User user(program, L"Rauber Skat");
         REQUIRE(user.WaitForTurn(true));
         CHECK_FALSE(Exists(SavePath()));
