@@ -388,6 +388,8 @@ protected:
     // GetOptionsBlock to the table when this side may start games (a
     // changed options page at the host; offline nothing goes out).
     void SendOptionsBlock();
+    // A person's seat played by another program of this table.
+    bool IsRemotePersonSeat(unsigned seat) const;
 
 private:
     // Faults of an online table, taken care of by the next tick: the game is
@@ -395,7 +397,6 @@ private:
     enum class TableFault { None, ConnectionLost, OutOfStep, BadSeed };
 
     void DrawColumns(HDC dc, const RECT& rect, const wchar_t* rightHeading, bool tricks);
-    bool IsRemotePersonSeat(unsigned seat) const;
     // The seed's dealer and the first deal of an online game.
     void DealOnlineGame(unsigned seed, bool isHost);
     bool HoldsEveryCardOnce() const;

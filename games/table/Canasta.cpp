@@ -1401,6 +1401,23 @@ void Canasta::ApplyQueuedPlay(unsigned seat)
     if (!player || player->MoveCount() == 0)
         return;
     const CanastaMove move = ReadMove(player->FrontMove());
+    const auto kind = static_cast<CanastaMoveKind>(move.kind);
+    const bool answer = kind == CanastaMoveKind::AnswerNo || kind == CanastaMoveKind::AnswerYes;
+    if (answer && askFinish == 0 && player->isComputer && seat == TURN &&
+        IsRemotePersonSeat(MoveRecordSender(player->FrontMove()))) {
+        // The partner's program can make this computer seat's ask, and answer
+        // it, before this program has come to it: the answer waits behind the
+        // ask the turn makes here. A turn that makes none leaves it first in
+        // the queue, where it is refused as no correct program sends it.
+        MoveBuffer early{};
+        std::memcpy(early.data(), player->FrontMove(), early.size());
+        player->PopMove();
+        ComputerPlay(seat);
+        player->QueueMove(early.data(), MoveRecordLength());
+        if (player->MoveCount() == 1)
+            RefuseMove(seat);
+        return;
+    }
     const Verdict verdict = Judge(seat, move);
     if (verdict == Verdict::Refuse) {
         RefuseMove(seat);
@@ -1788,10 +1805,17 @@ bool Canasta::IsReachableQueue(unsigned seat) const
         if (move.seat != seat || move.kind < 1 || move.kind > 10)
             return false;
     }
-    // A computer seat queues only its ask to go out and its partner's answer.
+    // A computer seat queues only its ask to go out and its partner's
+    // answer, which may come before the ask and then waits behind it.
     if (player.isComputer) {
-        if (player.MoveCount() > 1)
+        if (player.MoveCount() > 2)
             return false;
+        if (player.MoveCount() == 2) {
+            const std::uint8_t ask = ReadMove(player.MoveAt(0)).kind;
+            const std::uint8_t answer = ReadMove(player.MoveAt(1)).kind;
+            if (ask != 7 || (answer != 8 && answer != 9))
+                return false;
+        }
         if (player.MoveCount() == 1) {
             const std::uint8_t kind = ReadMove(player.FrontMove()).kind;
             if (kind < 7 || kind > 9)

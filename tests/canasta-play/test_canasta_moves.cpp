@@ -398,3 +398,43 @@ TEST_CASE("A computer seat asking its remote partner waits for that program's an
     r.t->Tick();
     CHECK(messages.texts.back().find(L"no longer agree") != std::wstring::npos);
 }
+
+TEST_CASE("An answer that comes before this program has made its computer seat's ask waits behind the ask")
+{
+    // The partner's program passed the turn sooner: it made seat 3's ask and
+    // its user answered while this program had yet to come to it.
+    for (const bool yes : {true, false}) {
+        CAPTURE(yes);
+        Remote r;
+        r.lay.Put(r.t->CanastaPileOf(1), "JH");
+        r.t->canastaRanks[1][11] = true;
+        // Its seventh king would close a canasta and leave it one card.
+        r.lay.Meld(1, 0, "KC KD KH KS KC KD");
+        r.lay.Hand(3, "KH QS");
+        r.lay.Hand(1, "7C");
+        r.t->TURN = 3;
+        r.t->needDraw = false;
+        Messages messages(*r.t);
+        Receive(*r.t, Move(3, yes ? CanastaMoveKind::AnswerYes : CanastaMoveKind::AnswerNo));
+        for (int i = 0; i < 10 && r.t->TURN == 3 && r.t->STATUS == kStatePlaying; ++i)
+            r.t->Tick();
+        const auto said = [&](const std::wstring& text) {
+            return std::find(messages.texts.begin(), messages.texts.end(), text) != messages.texts.end();
+        };
+        INFO(Details(*r.t));
+        std::wstring all;
+        for (const std::wstring& text : messages.texts)
+            all += text + L" | ";
+        CAPTURE(all);
+        CHECK(said(L"Righty asks to go out."));
+        CHECK(said(yes ? L"Guest: Yes" : L"Guest: No"));
+        for (const std::wstring& text : messages.texts)
+            CHECK(text.find(L"no longer agree") == std::wstring::npos);
+        CHECK(r.t->Seat(3).MoveCount() == 0);
+        // Told yes it goes out; told no it keeps a card and passes the turn.
+        if (yes)
+            CHECK(r.t->Seat(3).Count() == 0);
+        else
+            CHECK((r.t->TURN == 0 && r.t->Seat(3).Count() > 0));
+    }
+}
