@@ -157,15 +157,7 @@ TEST_CASE("A game saved mid-hand, in a computer's turn or with the joker placed,
         REQUIRE(unbroken->IsGameInProgress());
         const std::string atSave = Details(*unbroken);
         Table restored(0, &answers);
-        const std::wstring path = restored.folder.Path() + L"ArlingtonSave.xml";
-        {
-            LwXml writer;
-            unbroken->SaveXml(writer);
-            REQUIRE(writer.SaveFileEnciphered(path.c_str(), VantrelKeys::SavedGame()));
-        }
-        answers.Forget();
-        restored->RestoreGame();
-        CHECK(answers.AskedDialogs().empty());
+        TableGameTests::SaveAndRestore(*unbroken, restored, L"ArlingtonSave.xml", answers);
         REQUIRE(Details(*restored) == atSave);
         if (unbroken->jokerCard.rank != kRankNone) {
             REQUIRE(restored->JokerHand().Count() == 1);
@@ -173,15 +165,9 @@ TEST_CASE("A game saved mid-hand, in a computer's turn or with the joker placed,
             CHECK(restored->JokerHand().CardAt(0)->suit == unbroken->jokerCard.suit);
         }
 
-        restored->SeedRandom(99);
-        unbroken->SeedRandom(99);
-        GameDriver resDriver(*restored, TestArlington::PileList(), &answers);
-        resDriver.SetCheck(Rules());
-        while (!GameDone(*unbroken)) {
-            REQUIRE(driver.Step());
-            REQUIRE_MESSAGE(resDriver.Step(), resDriver.Report());
-            REQUIRE(Details(*restored) == Details(*unbroken));
-        }
+        TableGameTests::PlayOnAlike<TestArlington>(driver, *unbroken, *restored, TestArlington::PileList(), answers,
+                                    Rules(), Details,
+                                    [&](int) { return !GameDone(*unbroken); });
         CHECK(GameDone(*restored));
     }
 }

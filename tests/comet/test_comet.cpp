@@ -21,6 +21,8 @@
 
 using namespace LwLibrary;
 using namespace TestSupport;
+using TableGameTests::DrawsSince;
+using TableGameTests::SeedForStart;
 using namespace CometTest;
 
 namespace {
@@ -30,33 +32,6 @@ constexpr int kGameTicks = 20000;
 bool Finished(CardGame& game)
 {
     return static_cast<TestComet&>(game).gamesEnded == 1 && game.GetState() == kStateIdle;
-}
-
-// How many numbers `used` has drawn since it was seeded with `seed`: its
-// next number is looked up in the sequence of a generator seeded alike.
-int DrawsSince(LwRandom& used, std::uint32_t seed)
-{
-    const std::uint32_t next = used.Next(0);
-    LwRandom reference;
-    reference.Seed(seed);
-    for (int k = 0; k < 64; ++k) {
-        if (reference.Next(0) == next)
-            return k;
-    }
-    return -1;
-}
-
-// A seed whose first draw among n is `start`.
-std::uint32_t SeedForStart(std::uint32_t n, std::uint32_t start)
-{
-    for (std::uint32_t seed = 1; seed < 10000; ++seed) {
-        LwRandom probe;
-        probe.Seed(seed);
-        if (probe.Next(n) == start)
-            return seed;
-    }
-    FAIL("no seed starts at " << start);
-    return 0;
 }
 
 std::size_t Queued(TestComet& g, unsigned seat)
