@@ -112,14 +112,7 @@ TEST_CASE("German Whist in the program: chosen, its option ticked, played by cli
     CHECK(user.raisedOnly == user.played + user.illegalRefused);
 
     // While the game runs the option is shown, not editable.
-    dialog = OpenOptionsOnGamePage(program);
-    REQUIRE(dialog);
-    box = FindChildByText(dialog, L"Show top card in deck", L"Button");
-    REQUIRE(box);
-    CHECK(Remote(box, BM_GETCHECK) == BST_CHECKED);
-    CHECK_FALSE(IsWindowEnabled(box));
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    REQUIRE(WaitGone(dialog));
+    CancelDialog(OpenReadOnlyPage(program, L"Show top card in deck", BST_CHECKED));
 
     const int handBeforeSave = user.HandCount();
     REQUIRE(program.ToolbarButtonEnabled(1002));

@@ -115,14 +115,7 @@ TEST_CASE("Oh! Hell in the program: options on the page and in the file, bids, c
     TakeScreenshot("ohhell_program");
 
     // The options page is shown but cannot be changed in a game.
-    dialog = OpenOptionsOnGamePage(program);
-    REQUIRE(dialog);
-    exact = FindChildByText(dialog, L"Allow exact bid", L"Button");
-    REQUIRE(exact);
-    CHECK(Remote(exact, BM_GETCHECK) == BST_UNCHECKED);
-    CHECK_FALSE(IsWindowEnabled(exact));
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    REQUIRE(WaitGone(dialog));
+    CancelDialog(OpenReadOnlyPage(program, L"Allow exact bid", BST_UNCHECKED));
 
     REQUIRE(program.ToolbarButtonEnabled(1002));
     SaveAndExit(program);

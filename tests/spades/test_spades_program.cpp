@@ -94,14 +94,7 @@ TEST_CASE("Spades in the program: options on the page and in the file, a blind b
     const int handBeforeSave = user.HandCount();
 
     // The options page is shown but cannot be changed in a game.
-    dialog = OpenOptionsOnGamePage(program);
-    REQUIRE(dialog);
-    blind = FindChildByText(dialog, L"Allow Blind Bids", L"Button");
-    REQUIRE(blind);
-    CHECK(Remote(blind, BM_GETCHECK) == BST_CHECKED);
-    CHECK_FALSE(IsWindowEnabled(blind));
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    REQUIRE(WaitGone(dialog));
+    CancelDialog(OpenReadOnlyPage(program, L"Allow Blind Bids", BST_CHECKED));
 
     REQUIRE(program.ToolbarButtonEnabled(1002));
     SaveAndExit(program);

@@ -349,6 +349,26 @@ inline HWND OpenOptionsOnGamePage(const ProgramRun& program)
     return dialog;
 }
 
+// The game's page while a game runs: the check box of this text shows
+// `state` and cannot be changed. The dialog stays open.
+inline HWND OpenReadOnlyPage(const ProgramRun& program, const std::wstring& text, LRESULT state)
+{
+    HWND dialog = OpenOptionsOnGamePage(program);
+    REQUIRE(dialog);
+    HWND box = FindChildByText(dialog, text, L"Button");
+    REQUIRE(box);
+    CHECK(Remote(box, BM_GETCHECK) == state);
+    CHECK_FALSE(IsWindowEnabled(box));
+    return dialog;
+}
+
+// Cancel, and the dialog gone.
+inline void CancelDialog(HWND dialog)
+{
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    REQUIRE(WaitGone(dialog));
+}
+
 // A saved game's elements in order, as "<Name><CARDGAME>...</CARDGAME>";
 // the elements named in `withText` with their text ("<A>text</A>").
 inline std::wstring DecipheredSave(const std::wstring& path, const std::vector<std::wstring>& withText = {})

@@ -28,12 +28,14 @@
 
 using namespace TestSupport;
 using namespace WarTest;
+using ProgramPlay::CancelDialog;
 using ProgramPlay::ClickAt;
 using ProgramPlay::DecipheredSave;
 using ProgramPlay::Dismiss;
 using ProgramPlay::FindShown;
 using ProgramPlay::GameProgram;
 using ProgramPlay::OpenOptionsOnGamePage;
+using ProgramPlay::OpenReadOnlyPage;
 using ProgramPlay::PressButton;
 using ProgramPlay::Remote;
 using ProgramPlay::SaveAndExit;
@@ -187,18 +189,12 @@ TEST_CASE("War's page in the real options dialog: changed while no game runs, ke
     ProgramRun::MessageBoxSeen result;
     int refusals = 0;
     PlayByClicks(program, 6, result, refusals);
-    dialog = OpenOptionsOnGamePage(program);
-    REQUIRE(dialog);
-    oneRound = FindChildByText(dialog, L"Play one round only: ", L"Button");
-    REQUIRE(oneRound);
-    CHECK(Remote(oneRound, BM_GETCHECK) == BST_UNCHECKED);
-    CHECK_FALSE(IsWindowEnabled(oneRound));
+    dialog = OpenReadOnlyPage(program, L"Play one round only: ", BST_UNCHECKED);
     HWND shownCards = FindShown(dialog, L"ComboBox");
     REQUIRE(shownCards);
     CHECK(Remote(shownCards, CB_GETCURSEL) == 1);
     CHECK_FALSE(IsWindowEnabled(shownCards));
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    REQUIRE(WaitGone(dialog));
+    CancelDialog(dialog);
 
     REQUIRE(program.ToolbarButtonEnabled(1002));
     SaveAndExit(program);
