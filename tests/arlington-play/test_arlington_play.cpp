@@ -109,16 +109,10 @@ TEST_CASE("Whole games played by clicks alone: the user's records applied, none 
 TEST_CASE("The same seed plays the same game")
 {
     std::vector<std::string> traces[2];
-    for (auto& trace : traces) {
-        Table t;
-        t.answers.SetChoice(NoNewGame());
-        GameDriver driver(*t, TestArlington::PileList(), &t.answers);
-        t->StartOnlineGame(4711, true);
-        for (int tick = 0; tick < 400; ++tick) {
-            REQUIRE(driver.Step());
-            trace.push_back(Details(*t));
-        }
-    }
+    for (auto& trace : traces)
+        trace = TableGameTests::SeededTrace<TestArlington, Table>(
+            4711, TestArlington::PileList(), false, [](TestArlington&, int tick) { return tick < 400; },
+            Details);
     CHECK(traces[0] == traces[1]);
 }
 

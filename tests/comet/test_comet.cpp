@@ -560,15 +560,9 @@ std::wstring CardElement(TestComet& g, const Card* card, bool faceUp)
 // with no play on its way.
 void PlayInto(Table& t, AutoAnswer& answers, unsigned seed, const std::function<bool(TestComet&)>& stop)
 {
-    GameDriver driver(*t, Piles(), &answers);
-    driver.SetCheck(Rules());
-    t->StartOnlineGame(seed, true);
-    REQUIRE_MESSAGE(driver.RunUntil(
-                        [&](CardGame&) {
-                            return t->STATUS == kStatePlaying && t->Seat(t->TURN).MoveCount() == 0 && stop(*t);
-                        },
-                        kGameTicks),
-                    driver.Report());
+    TableGameTests::PlayInto<TestComet>(t, answers, seed, Piles(), Rules(), kGameTicks, [&](TestComet& g) {
+        return g.Seat(g.TURN).MoveCount() == 0 && stop(g);
+    });
 }
 
 // Into the second hand, this many cards on the pile.
@@ -626,19 +620,8 @@ TEST_CASE("A game saved in the middle of a hand ends as the uninterrupted game d
         straight->SeedRandom(99);
         resumed.handsStarted = straight->handsStarted;
         resumed.handStart = straight->handStart;
-        const std::size_t playedBefore = straight->played.size();
-        GameDriver straightDriver(*straight, Piles(), &answers);
-        straightDriver.SetCheck(Rules());
-        answers.Forget();
-        CHECK_MESSAGE(straightDriver.RunUntil(Finished, kGameTicks), straightDriver.Report());
-        const std::vector<std::wstring> straightTexts = answers.Texts();
-        answers.Forget();
-        CHECK_MESSAGE(resumedDriver.RunUntil(Finished, kGameTicks), resumedDriver.Report());
-        CHECK(answers.Texts() == straightTexts);
-        CHECK(std::vector<std::uint32_t>(straight->played.begin() + static_cast<std::ptrdiff_t>(playedBefore),
-                                         straight->played.end()) == resumed.played);
-        for (unsigned seat = 0; seat < 4; ++seat)
-            CHECK(resumed.Seat(seat).score == straight->Seat(seat).score);
+        TableGameTests::PlayBothToTheEnd(*straight, resumed, resumedDriver, Piles(), Rules(), answers, Finished,
+                                         kGameTicks);
     }
 }
 

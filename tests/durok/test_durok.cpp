@@ -134,16 +134,10 @@ TEST_CASE("Whole seeded games: every seat the computer's choice, the rules check
 TEST_CASE("The same seed plays the same game")
 {
     std::vector<std::string> traces[2];
-    for (auto& trace : traces) {
-        Table t;
-        t.answers.SetChoice(NoNewGame());
-        GameDriver driver(*t, TestDurok::PileList(), &t.answers);
-        t->StartOnlineGame(4711, true);
-        while (!GameDone(*t) && driver.Ticks() < 3000) {
-            REQUIRE(driver.Step());
-            trace.push_back(Details(*t));
-        }
-    }
+    for (auto& trace : traces)
+        trace = TableGameTests::SeededTrace<TestDurok, Table>(
+            4711, TestDurok::PileList(), false, [](TestDurok& g, int tick) { return !GameDone(g) && tick < 3000; },
+            Details);
     CHECK(traces[0].size() > 20);
     CHECK(traces[0] == traces[1]);
 }

@@ -941,18 +941,9 @@ std::wstring ReplaceFirst(std::wstring text, const std::wstring& from, const std
 // with nothing on its way.
 void PlayInto(Table& t, AutoAnswer& answers, unsigned seed, const std::function<bool(TestFantan&)>& stop)
 {
-    GameDriver driver(*t, Piles(), &answers);
-    driver.SetCheck(Rules());
-    t->StartOnlineGame(seed, true);
-    REQUIRE_MESSAGE(driver.RunUntil(
-                        [&](CardGame&) {
-                            bool idle = true;
-                            for (unsigned s = 0; s < 4; ++s)
-                                idle = idle && t->Seat(s).MoveCount() == 0;
-                            return t->STATUS == kStatePlaying && idle && stop(*t);
-                        },
-                        kGameTicks),
-                    driver.Report());
+    TableGameTests::PlayInto<TestFantan>(t, answers, seed, Piles(), Rules(), kGameTicks, [&](TestFantan& g) {
+        return TableGameTests::NothingQueued(g, 4) && stop(g);
+    });
 }
 
 // Into the third hand, this many cards played or buried.
@@ -1008,19 +999,8 @@ TEST_CASE("A game saved in the middle of a hand ends as the uninterrupted game d
     resumed.SeedRandom(98);
     straight->SeedRandom(98);
     resumed.handsStarted = straight->handsStarted;
-    const std::size_t playedBefore = straight->played.size();
-    GameDriver straightDriver(*straight, Piles(), &answers);
-    straightDriver.SetCheck(Rules());
-    answers.Forget();
-    CHECK_MESSAGE(straightDriver.RunUntil(Finished, kGameTicks), straightDriver.Report());
-    const std::vector<std::wstring> straightTexts = answers.Texts();
-    answers.Forget();
-    CHECK_MESSAGE(resumedDriver.RunUntil(Finished, kGameTicks), resumedDriver.Report());
-    CHECK(answers.Texts() == straightTexts);
-    CHECK(std::vector<std::uint32_t>(straight->played.begin() + static_cast<std::ptrdiff_t>(playedBefore),
-                                     straight->played.end()) == resumed.played);
-    for (unsigned seat = 0; seat < 4; ++seat)
-        CHECK(resumed.Seat(seat).score == straight->Seat(seat).score);
+    TableGameTests::PlayBothToTheEnd(*straight, resumed, resumedDriver, Piles(), Rules(), answers, Finished,
+                                     kGameTicks);
 }
 
 TEST_CASE("The FANTAN element: the common part, five piles in CURRENT, each seat's fields and 75 RANKs, the flags")

@@ -1105,17 +1105,10 @@ TEST_CASE("Whole seeded games: every seat the computer's choice, the rules and t
 TEST_CASE("The same seed plays the same game")
 {
     std::vector<std::string> traces[2];
-    for (auto& trace : traces) {
-        Table t;
-        t.answers.SetChoice(NoNewGame());
-        GameDriver driver(*t, TestSpite::PileList(), &t.answers);
-        t->StartOnlineGame(4711, true);
-        driver.CheckNow();
-        for (int tick = 0; tick < 400; ++tick) {
-            REQUIRE(driver.Step());
-            trace.push_back(t->Cards() + std::to_string(t->TURN) + std::to_string(t->wantToPlay));
-        }
-    }
+    for (auto& trace : traces)
+        trace = TableGameTests::SeededTrace<TestSpite, Table>(
+            4711, TestSpite::PileList(), true, [](TestSpite&, int tick) { return tick < 400; },
+            [](TestSpite& g) { return g.Cards() + std::to_string(g.TURN) + std::to_string(g.wantToPlay); });
     CHECK(traces[0] == traces[1]);
 }
 

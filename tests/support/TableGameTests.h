@@ -2,7 +2,8 @@
 // (the user at his seat, computer players acting at once, no card sound,
 // data and hall of fame in a scratch folder), No to another game, two
 // programs at one online table, a restored game played on beside the game
-// it was saved from, and the generator's draws counted.
+// it was saved from or both played to the end, a game played into a chosen
+// state, the trace of a seeded game, and the generator's draws counted.
 #pragma once
 
 #include "lib/LwRandom.h"
@@ -15,6 +16,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -159,6 +161,74 @@ void PlayOnAlike(TestSupport::GameDriver& driver, Game& unbroken, Game& restored
         REQUIRE_MESSAGE(resDriver.Step(), resDriver.Report());
         REQUIRE(details(restored) == details(unbroken));
     }
+}
+
+// The game of a table played from a seed, every seat by the computer's
+// choice and the rules checked, until `stop` holds between two ticks.
+template <class Game, class Table>
+void PlayInto(Table& t, TestSupport::AutoAnswer& answers, unsigned seed, const TestSupport::GameDriver::PileList& piles,
+              const TestSupport::GameDriver::Check& rules, int ticks, const std::function<bool(Game&)>& stop)
+{
+    TestSupport::GameDriver driver(*t, piles, &answers);
+    driver.SetCheck(rules);
+    t->StartOnlineGame(seed, true);
+    REQUIRE_MESSAGE(driver.RunUntil([&](CardGame&) { return t->STATUS == kStatePlaying && stop(*t); }, ticks),
+                    driver.Report());
+}
+
+// No seat has a move on its way.
+template <class Game>
+bool NothingQueued(Game& game, unsigned seats)
+{
+    bool idle = true;
+    for (unsigned s = 0; s < seats; ++s)
+        idle = idle && game.Seat(s).MoveCount() == 0;
+    return idle;
+}
+
+// A game resumed from a save and the straight game it was saved from, both
+// played on by the computer's choices to the end: the same boxes on the
+// way, the same cards played after the save, the same scores.
+template <class Game>
+void PlayBothToTheEnd(Game& straight, Game& resumed, TestSupport::GameDriver& resumedDriver,
+                      const TestSupport::GameDriver::PileList& piles, const TestSupport::GameDriver::Check& rules,
+                      TestSupport::AutoAnswer& answers, bool (*finished)(CardGame&), int ticks)
+{
+    const std::size_t playedBefore = straight.played.size();
+    TestSupport::GameDriver straightDriver(straight, piles, &answers);
+    straightDriver.SetCheck(rules);
+    answers.Forget();
+    CHECK_MESSAGE(straightDriver.RunUntil(finished, ticks), straightDriver.Report());
+    const std::vector<std::wstring> straightTexts = answers.Texts();
+    answers.Forget();
+    CHECK_MESSAGE(resumedDriver.RunUntil(finished, ticks), resumedDriver.Report());
+    CHECK(answers.Texts() == straightTexts);
+    CHECK(std::vector<std::uint32_t>(straight.played.begin() + static_cast<std::ptrdiff_t>(playedBefore),
+                                     straight.played.end()) == resumed.played);
+    for (unsigned seat = 0; seat < 4; ++seat)
+        CHECK(resumed.Seat(seat).score == straight.Seat(seat).score);
+}
+
+// A seeded game on a fresh table, every seat by the computer's choice, No
+// to another game: `state` after each tick while `goOn` (the game and the
+// ticks so far); the dealt table checked first when `checkFirst`.
+template <class Game, class Table>
+std::vector<std::string> SeededTrace(unsigned seed, const TestSupport::GameDriver::PileList& piles, bool checkFirst,
+                                     const std::function<bool(Game&, int)>& goOn,
+                                     const std::function<std::string(Game&)>& state)
+{
+    std::vector<std::string> trace;
+    Table t;
+    t.answers.SetChoice(NoNewGame());
+    TestSupport::GameDriver driver(*t, piles, &t.answers);
+    t->StartOnlineGame(seed, true);
+    if (checkFirst)
+        driver.CheckNow();
+    for (int tick = 0; goOn(*t, tick); ++tick) {
+        REQUIRE(driver.Step());
+        trace.push_back(state(*t));
+    }
+    return trace;
 }
 
 // How many numbers `used` has drawn since it was seeded with `seed`: its

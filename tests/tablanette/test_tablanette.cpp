@@ -1026,17 +1026,10 @@ TEST_CASE("Whole seeded games: every seat the computer's choice, the rules and t
 TEST_CASE("The same seed plays the same game")
 {
     std::vector<std::string> traces[2];
-    for (auto& trace : traces) {
-        Table t;
-        t.answers.SetChoice(NoNewGame());
-        GameDriver driver(*t, TestTablanette::PileList(), &t.answers);
-        t->StartOnlineGame(4711, true);
-        driver.CheckNow();
-        for (int tick = 0; tick < 600; ++tick) {
-            REQUIRE(driver.Step());
-            trace.push_back(Details(*t));
-        }
-    }
+    for (auto& trace : traces)
+        trace = TableGameTests::SeededTrace<TestTablanette, Table>(
+            4711, TestTablanette::PileList(), true, [](TestTablanette&, int tick) { return tick < 600; },
+            Details);
     CHECK(traces[0] == traces[1]);
 }
 

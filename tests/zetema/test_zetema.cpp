@@ -947,16 +947,10 @@ TEST_CASE("Whole seeded games: every seat the computer's choice, the rules check
 TEST_CASE("The same seed plays the same game")
 {
     std::vector<std::string> traces[2];
-    for (auto& trace : traces) {
-        Table t;
-        t.answers.SetChoice(NoNewGame());
-        GameDriver driver(*t, TestZetema::PileList(), &t.answers);
-        t->StartOnlineGame(4711, true);
-        for (int tick = 0; tick < 300; ++tick) {
-            REQUIRE(driver.Step());
-            trace.push_back(Details(*t));
-        }
-    }
+    for (auto& trace : traces)
+        trace = TableGameTests::SeededTrace<TestZetema, Table>(
+            4711, TestZetema::PileList(), false, [](TestZetema&, int tick) { return tick < 300; },
+            Details);
     CHECK(traces[0] == traces[1]);
 }
 
