@@ -107,8 +107,11 @@ struct User {
     int illegalRefused = 0;
     int played = 0;
     int raisedOnly = 0;
+    std::wstring cutPause; // the pause Look clicked away
     std::wstring result;
     std::string why; // what stopped the play
+    // The other setting of the click option: one click plays the card.
+    bool singleClick = false;
 
     std::wstring Pane(int index) const
     {
@@ -163,19 +166,21 @@ struct User {
 
     // Tries the cards of the hand from the left until one may be played:
     // a first click raises the card and plays nothing, the second plays it
-    // or is refused with a message.
+    // or is refused with a message (with single clicks, the only click).
     bool PlayACard()
     {
         const TableView table = TableView::Look(program.Window());
         REQUIRE(table.count > 0);
         for (int i = 0; i < table.count; ++i) {
-            table.ClickCard(i);
-            Sleep(150);
             ProgramRun::MessageBoxSeen box;
-            if (program.WaitForMessageBox(box, 0))
-                FAIL("a box after the first click: " << std::string(box.text.begin(), box.text.end()));
-            if (table.CountOf(table.hand) == table.count)
-                ++raisedOnly;
+            if (!singleClick) {
+                table.ClickCard(i);
+                Sleep(150);
+                if (program.WaitForMessageBox(box, 0))
+                    FAIL("a box after the first click: " << std::string(box.text.begin(), box.text.end()));
+                if (table.CountOf(table.hand) == table.count)
+                    ++raisedOnly;
+            }
             table.ClickCard(i);
             const DWORD start = GetTickCount();
             while (GetTickCount() - start < 3000) {
@@ -194,6 +199,41 @@ struct User {
             }
         }
         return false;
+    }
+
+    // One look at a table the user shares with other people, for a test
+    // that drives several programs by turns: his turn plays a card, a pause
+    // is clicked short once (unless `cutPauses` is false); a box is left
+    // open for the caller.
+    enum class Seen { Nothing, Played, Box, Stuck };
+    Seen Look(bool cutPauses = true)
+    {
+        ProgramRun::MessageBoxSeen box;
+        if (program.WaitForMessageBox(box, 0))
+            return Seen::Box;
+        const std::wstring turn = Pane(1);
+        if (turn == L"It is your turn to lead" || turn == L"It is your turn to play") {
+            if (PlayACard())
+                return Seen::Played;
+            // A box that came meanwhile (the table out of step, the server
+            // gone) tells more than the hand.
+            if (program.WaitForMessageBox(box, 0))
+                return Seen::Box;
+            const std::wstring pane = Pane(0) + L" / " + Pane(1);
+            why = "no card could be played: " + std::string(pane.begin(), pane.end()) + ", hand of " +
+                  std::to_string(HandCount());
+            return Seen::Stuck;
+        }
+        // His hand tells one trick's pause from the next one's.
+        const bool pause = turn == L"This trick is over" || turn == L"This hand is over";
+        const std::wstring which = pause ? turn + Pane(0) + std::to_wstring(HandCount()) : L"";
+        if (cutPauses && pause && which != cutPause) {
+            cutPause = which;
+            program.Click(5, 300);
+        } else if (!pause) {
+            cutPause.clear();
+        }
+        return Seen::Nothing;
     }
 
     // Plays until the game's result is shown; true when it was.
