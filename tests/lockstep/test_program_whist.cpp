@@ -5,14 +5,14 @@
 // plays every trick of the game by clicks on his hand. Both end with the
 // same result and the same final scores, and only the host is asked for
 // the next game.
-// A whole game is 104 tricks at the table's own pace (one move a tick), so
-// this test takes longer than a short path: it starts first.
+// A whole game is 104 tricks at the table's own pace (one move a tick):
+// this test takes longer than a short path (90-100 s), so it starts first.
 // ctest: SERVER game --games 19
 // ctest: RESOURCE_LOCK port54234
 // ctest: RESOURCE_LOCK appdata
 // ctest: RESOURCE_LOCK desktop
 // ctest: COST 1000
-// ctest: TIMEOUT 600
+// ctest: TIMEOUT 400
 #include <doctest/doctest.h>
 
 #include "framework/HallOfFame.h"
@@ -62,21 +62,12 @@ struct Seat {
         : user(program, L"Whist"), name(std::move(login)), host(isHost)
     {
         user.singleClick = true;
+        user.nearLastPlayed = true;
     }
 
     // One look at his program; false when it stopped in a way of its own.
-    std::wstring trace;
-    std::wstring last;
     bool Step(bool cutPauses)
     {
-        {
-            const std::wstring now = user.Pane(1) + L" " + std::to_wstring(user.HandCount());
-            if (now != last) {
-                last = now;
-                if (trace.size() < 6000)
-                    trace += std::to_wstring(GetTickCount() % 1000000) + L" " + now + L"\n";
-            }
-        }
         const ProgramPlay::User::Seen seen = user.Look(cutPauses);
         if (seen == ProgramPlay::User::Seen::Stuck)
             return false;
@@ -155,12 +146,11 @@ TEST_CASE("Two programs and two computer players play Whist to the end through t
 
     const DWORD start = GetTickCount();
     bool moving = true;
-    while (moving && !(host.done && guest.done) && GetTickCount() - start < 540000) {
+    while (moving && !(host.done && guest.done) && GetTickCount() - start < 320000) {
         // Both programs write the one hall of fame of this prefix at the
         // game's end: the guest's last pause runs on until the host has
         // written his (his box shows), so that neither list is lost.
-        const bool guestWaits =
-            host.result.empty() && guest.user.Pane(0) == L"Deal 8 of 8" && guest.user.Pane(1) == L"This hand is over";
+        const bool guestWaits = host.result.empty() && guest.user.played == kTricks;
         if (!host.done && !host.Step(true))
             moving = false;
         if (moving && !guest.done && !guest.Step(!guestWaits))
@@ -170,8 +160,6 @@ TEST_CASE("Two programs and two computer players play Whist to the end through t
     const double seconds = (GetTickCount() - start) / 1000.0;
     MESSAGE("whole game in " << seconds << " s; host: " << host.result << "; guest: " << guest.result
                              << "; cards refused " << host.user.illegalRefused << " + " << guest.user.illegalRefused);
-    if (!(host.done && guest.done))
-        MESSAGE("the host's table\n" << host.trace << "\nthe guest's table\n" << guest.trace);
     REQUIRE_MESSAGE(host.done, "host: " << host.user.why << " / " << host.user.Pane(0) << " / " << host.user.Pane(1));
     REQUIRE_MESSAGE(guest.done,
                     "guest: " << guest.user.why << " / " << guest.user.Pane(0) << " / " << guest.user.Pane(1));

@@ -17,6 +17,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +113,8 @@ struct User {
     std::string why; // what stopped the play
     // The other setting of the click option: one click plays the card.
     bool singleClick = false;
+    bool nearLastPlayed = false; // see TryOrder
+    int lastPlayed = -1;         // where his last card lay in his hand
 
     std::wstring Pane(int index) const
     {
@@ -164,14 +167,33 @@ struct User {
         return false;
     }
 
-    // Tries the cards of the hand from the left until one may be played:
-    // a first click raises the card and plays nothing, the second plays it
+    // The order in which PlayACard tries the cards of a hand of `count`:
+    // from the left, or (nearLastPlayed) out from where his last card lay,
+    // since the hand is sorted by suit and a suit is often led again.
+    std::vector<int> TryOrder(int count) const
+    {
+        std::vector<int> order;
+        const int first = nearLastPlayed && lastPlayed >= 0 ? std::min(lastPlayed, count - 1) : 0;
+        order.push_back(first);
+        for (int step = 1; static_cast<int>(order.size()) < count; ++step) {
+            if (first - step >= 0)
+                order.push_back(first - step);
+            if (first + step < count)
+                order.push_back(first + step);
+        }
+        if (!nearLastPlayed)
+            std::sort(order.begin(), order.end());
+        return order;
+    }
+
+    // Tries the cards of the hand until one may be played (TryOrder): a
+    // first click raises the card and plays nothing, the second plays it
     // or is refused with a message (with single clicks, the only click).
     bool PlayACard()
     {
         const TableView table = TableView::Look(program.Window());
         REQUIRE(table.count > 0);
-        for (int i = 0; i < table.count; ++i) {
+        for (const int i : TryOrder(table.count)) {
             ProgramRun::MessageBoxSeen box;
             if (!singleClick) {
                 table.ClickCard(i);
@@ -193,6 +215,7 @@ struct User {
                 }
                 if (table.CountOf(table.hand) == table.count - 1) {
                     ++played;
+                    lastPlayed = i;
                     return true;
                 }
                 Sleep(20);
