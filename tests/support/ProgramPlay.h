@@ -168,21 +168,19 @@ struct User {
     }
 
     // The order in which PlayACard tries the cards of a hand of `count`:
-    // from the left, or (nearLastPlayed) out from where his last card lay,
-    // since the hand is sorted by suit and a suit is often led again.
+    // from the left, or (nearLastPlayed) out to both sides from where his
+    // last card lay, since the hand is sorted by suit and a suit is often
+    // led again.
     std::vector<int> TryOrder(int count) const
     {
-        std::vector<int> order;
         const int first = nearLastPlayed && lastPlayed >= 0 ? std::min(lastPlayed, count - 1) : 0;
-        order.push_back(first);
+        std::vector<int> order{first};
         for (int step = 1; static_cast<int>(order.size()) < count; ++step) {
             if (first - step >= 0)
                 order.push_back(first - step);
             if (first + step < count)
                 order.push_back(first + step);
         }
-        if (!nearLastPlayed)
-            std::sort(order.begin(), order.end());
         return order;
     }
 
