@@ -165,9 +165,14 @@ struct User {
     int illegalRefused = 0;
     int played = 0;
     int raisedOnly = 0;
+    std::wstring cutPause; // the pause TakeTurn clicked away
     std::wstring result;
     std::string why; // what stopped the play
     int cardWidth = 0; // as the program draws cards; 0: told from the table
+    // The other setting of the click option: one click plays the card.
+    bool singleClick = false;
+    bool nearLastPlayed = false; // see TryOrder
+    int lastPlayed = -1;         // where his last card lay in his hand
 
     std::wstring Pane(int index) const
     {
@@ -192,21 +197,40 @@ struct User {
             program, cutPauses, [](const ProgramRun::MessageBoxSeen&) { return false; }, timeoutMs);
     }
 
-    // Tries the cards of the hand from the left until one may be played:
-    // a first click raises the card and plays nothing, the second plays it
-    // or is refused with a message.
+    // The order in which PlayACard tries the cards of a hand of `count`:
+    // from the left, or (nearLastPlayed) out to both sides from where his
+    // last card lay, since the hand is sorted by suit and a suit is often
+    // led again.
+    std::vector<int> TryOrder(int count) const
+    {
+        const int first = nearLastPlayed && lastPlayed >= 0 ? std::min(lastPlayed, count - 1) : 0;
+        std::vector<int> order{first};
+        for (int step = 1; static_cast<int>(order.size()) < count; ++step) {
+            if (first - step >= 0)
+                order.push_back(first - step);
+            if (first + step < count)
+                order.push_back(first + step);
+        }
+        return order;
+    }
+
+    // Tries the cards of the hand until one may be played (TryOrder): a
+    // first click raises the card and plays nothing, the second plays it
+    // or is refused with a message (with single clicks, the only click).
     bool PlayACard()
     {
         const TableView table = Look();
         REQUIRE(table.count > 0);
-        for (int i = 0; i < table.count; ++i) {
-            table.ClickCard(i);
-            Sleep(150);
+        for (const int i : TryOrder(table.count)) {
             ProgramRun::MessageBoxSeen box;
-            if (program.WaitForMessageBox(box, 0))
-                FAIL("a box after the first click: " << std::string(box.text.begin(), box.text.end()));
-            if (table.CountOf(table.hand) == table.count)
-                ++raisedOnly;
+            if (!singleClick) {
+                table.ClickCard(i);
+                Sleep(150);
+                if (program.WaitForMessageBox(box, 0))
+                    FAIL("a box after the first click: " << std::string(box.text.begin(), box.text.end()));
+                if (table.CountOf(table.hand) == table.count)
+                    ++raisedOnly;
+            }
             table.ClickCard(i);
             const DWORD start = GetTickCount();
             while (GetTickCount() - start < 3000) {
@@ -219,12 +243,48 @@ struct User {
                 }
                 if (table.CountOf(table.hand) == table.count - 1) {
                     ++played;
+                    lastPlayed = i;
                     return true;
                 }
                 Sleep(20);
             }
         }
         return false;
+    }
+
+    // One look at a table the user shares with other people, for a test
+    // that drives several programs by turns: his turn plays a card, a pause
+    // is clicked short once (unless `cutPauses` is false); a box is left
+    // open for the caller.
+    enum class Seen { Nothing, Played, Box, Stuck };
+    Seen TakeTurn(bool cutPauses = true)
+    {
+        ProgramRun::MessageBoxSeen box;
+        if (program.WaitForMessageBox(box, 0))
+            return Seen::Box;
+        const std::wstring turn = Pane(1);
+        if (turn == L"It is your turn to lead" || turn == L"It is your turn to play") {
+            if (PlayACard())
+                return Seen::Played;
+            // A box that came meanwhile (the table out of step, the server
+            // gone) tells more than the hand.
+            if (program.WaitForMessageBox(box, 0))
+                return Seen::Box;
+            const std::wstring pane = Pane(0) + L" / " + Pane(1);
+            why = "no card could be played: " + std::string(pane.begin(), pane.end()) + ", hand of " +
+                  std::to_string(HandCount());
+            return Seen::Stuck;
+        }
+        // His hand tells one trick's pause from the next one's.
+        const bool pause = turn == L"This trick is over" || turn == L"This hand is over";
+        const std::wstring which = pause ? turn + Pane(0) + std::to_wstring(HandCount()) : L"";
+        if (cutPauses && pause && which != cutPause) {
+            cutPause = which;
+            program.Click(5, 300);
+        } else if (!pause) {
+            cutPause.clear();
+        }
+        return Seen::Nothing;
     }
 
     // Plays until the game's result is shown; true when it was.
