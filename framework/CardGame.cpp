@@ -139,12 +139,12 @@ bool CardGame::QuitGame()
 bool CardGame::ConfirmNewGame(bool skipPrompt)
 {
     BusyGuard guard(busy);
+    if (!mayStartGames)
+        return false;
     if (IsGameInProgress()) {
         DELAY = 0; // a click on the table cuts the pause short
         return false;
     }
-    if (!mayStartGames)
-        return false;
     if (!skipPrompt) {
         const std::wstring question = std::wstring(app.GetResString(kTextStartQuestion)) + GetDisplayName() + L"?";
         if (!AskYesNo(question.c_str()))

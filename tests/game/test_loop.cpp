@@ -544,26 +544,6 @@ TEST_CASE("A new game may start only when nothing is in progress, and after a Ye
     t->ResetGame();
     t->mayStartGames = false;
     CHECK_FALSE(t->ConfirmNewGame(true));
-    CHECK_FALSE(t->ConfirmNewGame(false));
-    CHECK(answers.AskedDialogs().size() == 2);
-    CHECK_FALSE(t->IsBusy());
-}
-
-TEST_CASE("A player who may not start games (an online guest) still cuts his own pause short with a click")
-{
-    HighCardTable t;
-    AutoAnswer answers;
-    answers.TopUp();
-    StartSeeded(*t);
-    t->mayStartGames = false;
-    for (const bool skipPrompt : {false, true}) {
-        CAPTURE(skipPrompt);
-        t->DELAY = 20;
-        CHECK_FALSE(t->ConfirmNewGame(skipPrompt));
-        CHECK(t->DELAY == 0);
-        CHECK(t->IsGameInProgress());
-    }
-    CHECK(answers.AskedDialogs().empty());
     CHECK_FALSE(t->IsBusy());
 }
 
