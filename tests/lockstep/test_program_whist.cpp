@@ -5,14 +5,15 @@
 // plays every trick of the game by clicks on his hand. Both end with the
 // same result and the same final scores, and only the host is asked for
 // the next game.
-// A whole game is 104 tricks at the table's own pace (one move a tick):
-// this test takes longer than a short path (90-100 s), so it starts first.
+// A whole game is 104 tricks at the table's own pace (one move a tick), and
+// only the host's click cuts a pause short (a guest's runs its length): this
+// test takes about five minutes, so it starts first.
 // ctest: SERVER game --games 19
 // ctest: RESOURCE_LOCK port54234
 // ctest: RESOURCE_LOCK appdata
 // ctest: RESOURCE_LOCK desktop
 // ctest: COST 1000
-// ctest: TIMEOUT 400
+// ctest: TIMEOUT 900
 #include <doctest/doctest.h>
 
 #include "framework/HallOfFame.h"
@@ -146,7 +147,7 @@ TEST_CASE("Two programs and two computer players play Whist to the end through t
 
     const DWORD start = GetTickCount();
     bool moving = true;
-    while (moving && !(host.done && guest.done) && GetTickCount() - start < 320000) {
+    while (moving && !(host.done && guest.done) && GetTickCount() - start < 800000) {
         // Both programs write the one hall of fame of this prefix at the
         // game's end: the guest's last pause runs on until the host has
         // written his (his box shows), so that neither list is lost.
