@@ -936,12 +936,8 @@ void Bezique::SaveXml(LwXml& writer)
     CardGame::SaveXml(writer);
     for (unsigned seat = 0; seat < kSeats; ++seat) {
         writer.WriteUInt(L"INDEX", seat);
-        writer.BeginElement(L"CURRENT");
-        tableHands[seat]->SaveXml(writer, *deck);
-        writer.EndElement();
-        writer.BeginElement(L"OPENHAND");
-        openHands[seat]->SaveXml(writer, *deck);
-        writer.EndElement();
+        SaveHand(writer, L"CURRENT", *tableHands[seat]);
+        SaveHand(writer, L"OPENHAND", *openHands[seat]);
     }
     writer.WriteUInt(L"WHOCANDECLARE", whoCanDeclare);
     writer.WriteInt(L"TRICKPOINTS", trickPoints);
@@ -1239,19 +1235,5 @@ bool Bezique::IsReachable() const
             return false;
     }
     // The cards still to be played, counted by face.
-    std::uint32_t unseen[PlayTracker::kSuits][PlayTracker::kRanks] = {};
-    for (const BaseHand* hand :
-         {static_cast<const BaseHand*>(seats[0].get()), static_cast<const BaseHand*>(seats[1].get()),
-          static_cast<const BaseHand*>(openHands[0].get()), static_cast<const BaseHand*>(openHands[1].get()),
-          static_cast<const BaseHand*>(deck.get())}) {
-        for (const HandEntry& entry : hand->Entries())
-            ++unseen[entry.card->suit][entry.card->rank];
-    }
-    for (std::uint32_t suit = 0; suit < PlayTracker::kSuits; ++suit) {
-        for (std::uint32_t rank = 0; rank < PlayTracker::kRanks; ++rank) {
-            if (tracker.unseen[suit][rank] != unseen[suit][rank])
-                return false;
-        }
-    }
-    return true;
+    return MatchesUnseen({openHands[0].get(), openHands[1].get(), deck.get()});
 }

@@ -714,19 +714,13 @@ void Jass::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"JASS");
     CardGame::SaveXml(writer);
-    writer.BeginElement(L"CURRENT");
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        writer.WriteUInt(L"INDEX", seat);
-        tableHands[seat]->SaveXml(writer, *deck);
+    SaveTableHands(writer, [&](unsigned seat) {
         writer.WriteUInt(L"BELLA", bella[seat]);
         writer.WriteUInt(L"SEQUENCE", sequence[seat]);
         writer.WriteUInt(L"SEQTOP", seqTop[seat]);
         writer.WriteUInt(L"SEQSUIT", seqSuit[seat]);
-    }
-    writer.EndElement();
-    writer.BeginElement(L"TRUMPCARD");
-    trumpHand->SaveXml(writer, *deck);
-    writer.EndElement();
+    });
+    SaveHand(writer, L"TRUMPCARD", *trumpHand);
     for (unsigned i = 0; i < handPoints.size(); ++i) {
         writer.WriteUInt(L"INDEX", i);
         writer.WriteInt(L"HANDPOINTS", handPoints[i]);
@@ -1054,38 +1048,7 @@ bool Jass::IsReachablePlay() const
     if (tracker.playedCount != onTable || tracker.waitingSuit != kSuitNone || tracker.badSuit != kSuitNone ||
         tracker.badRank != PlayTracker::kNoRank)
         return false;
-    const Card* lead = nullptr;
-    const Card* winner = nullptr;
-    unsigned winnerSeat = 0;
-    for (unsigned i = 0; i < kSeats; ++i) {
-        const unsigned seat = (leader + i) % kSeats;
-        const Card* card = i < onTable ? tableHands[seat]->FirstCard() : nullptr;
-        if ((i < onTable) != (card != nullptr) || tracker.thisTrick[i] != card)
-            return false;
-        if (!card)
-            continue;
-        if (!lead) {
-            lead = winner = card;
-            winnerSeat = seat;
-        } else {
-            if (card->suit != lead->suit && seats[seat]->CountSuit(lead->suit) > 0)
-                return false;
-            const bool trumps = card->suit == makeSuit;
-            const bool winnerTrumps = winner->suit == makeSuit;
-            if ((trumps && (!winnerTrumps || card->rank > winner->rank)) ||
-                (!trumps && !winnerTrumps && card->suit == lead->suit && card->rank > winner->rank)) {
-                winner = card;
-                winnerSeat = seat;
-            }
-        }
-        const std::uint8_t* kept = seats[seat]->MoveAt(0);
-        MoveRecord record{};
-        if (kept)
-            std::memcpy(&record, kept, sizeof(record));
-        if (!kept || record.kind != kMovePlay || record.cardId != card->id)
-            return false;
-    }
-    if (tracker.leadCard != lead || tracker.winnerCard != winner || (lead && tracker.winnerSeat != winnerSeat))
+    if (!IsReachableTableCards(leader, onTable))
         return false;
     for (const Card* card : tracker.lastTrick) {
         if (card && taken->FindCardById(card->id) != card)
@@ -1093,18 +1056,5 @@ bool Jass::IsReachablePlay() const
     }
     // The cards still to be played, counted by face: the hands, the stock
     // and the face-up pile.
-    std::uint32_t unseen[PlayTracker::kSuits][PlayTracker::kRanks] = {};
-    for (const BaseHand* hand : {static_cast<const BaseHand*>(seats[0].get()),
-                                 static_cast<const BaseHand*>(seats[1].get()), static_cast<const BaseHand*>(deck.get()),
-                                 static_cast<const BaseHand*>(trumpHand.get())}) {
-        for (const HandEntry& entry : hand->Entries())
-            ++unseen[entry.card->suit][entry.card->rank];
-    }
-    for (std::uint32_t suit = 0; suit < PlayTracker::kSuits; ++suit) {
-        for (std::uint32_t rank = 0; rank < PlayTracker::kRanks; ++rank) {
-            if (tracker.unseen[suit][rank] != unseen[suit][rank])
-                return false;
-        }
-    }
-    return true;
+    return MatchesUnseen({deck.get(), trumpHand.get()});
 }

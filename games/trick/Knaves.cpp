@@ -224,17 +224,10 @@ void Knaves::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"KNAVES");
     CardGame::SaveXml(writer);
-    writer.BeginElement(L"CURRENT");
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        writer.WriteUInt(L"INDEX", seat);
-        tableHands[seat]->SaveXml(writer, *deck);
-    }
-    writer.EndElement();
+    SaveTableHands(writer);
     for (bool flag : dangerous)
         writer.WriteUInt(L"DANGEROUS", flag ? 1 : 0);
-    writer.BeginElement(L"TRUMP");
-    trumpHand->SaveXml(writer, *deck);
-    writer.EndElement();
+    SaveHand(writer, L"TRUMP", *trumpHand);
     writer.WriteInt(L"TRICKPOINTS", trickPoints);
     SaveTaken(writer);
     writer.EndElement();

@@ -159,15 +159,8 @@ void Scotch::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"SCOTCH");
     CardGame::SaveXml(writer);
-    writer.BeginElement(L"CURRENT");
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        writer.WriteUInt(L"INDEX", seat);
-        tableHands[seat]->SaveXml(writer, *deck);
-    }
-    writer.EndElement();
-    writer.BeginElement(L"TRUMP");
-    trumpHand->SaveXml(writer, *deck);
-    writer.EndElement();
+    SaveTableHands(writer);
+    SaveHand(writer, L"TRUMP", *trumpHand);
     writer.WriteInt(L"TRICKPOINTS", trickPoints);
     SaveTaken(writer);
     writer.EndElement();
