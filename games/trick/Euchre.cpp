@@ -141,7 +141,7 @@ void Euchre::SetPosition(unsigned seat)
 
 void Euchre::LayoutTable(int toolbarHeight)
 {
-    LayoutEdgeSeatTable(toolbarHeight, true);
+    LayoutTrickTable(toolbarHeight, true);
 }
 
 // ---- The rules
@@ -1083,25 +1083,7 @@ bool Euchre::IsReachablePlay() const
 
 bool Euchre::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStateBidding:
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateBidsMade:
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
-        return false;
-    }
-    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || trumpHand->Count() > 1 || !TrickGame::IsReachable())
+    if (!IsReachableDelay(true) || cardsPerDeal != kCardsPerDeal || trumpHand->Count() > 1 || !TrickGame::IsReachable())
         return false;
     if ((STATUS == kStateGameOver) != (GAME == 0))
         return false;

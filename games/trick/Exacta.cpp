@@ -110,7 +110,7 @@ void Exacta::SetSortOrder(unsigned order)
 
 void Exacta::LayoutTable(int toolbarHeight)
 {
-    LayoutEdgeSeatTable(toolbarHeight, true);
+    LayoutTrickTable(toolbarHeight, true);
 }
 
 // ---- The rules
@@ -420,25 +420,7 @@ bool Exacta::IsReachableQueue(unsigned seat) const
 
 bool Exacta::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStateBidding:
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateBidsMade:
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
-        return false;
-    }
-    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || trumpHand->Count() > 1 || !TrickGame::IsReachable())
+    if (!IsReachableDelay(true) || cardsPerDeal != kCardsPerDeal || trumpHand->Count() > 1 || !TrickGame::IsReachable())
         return false;
     if ((STATUS == kStateGameOver) != (GAME == 0))
         return false;

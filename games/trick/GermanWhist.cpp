@@ -179,12 +179,7 @@ void GermanWhist::ResetGame()
 
 void GermanWhist::LayoutTable(int toolbarHeight)
 {
-    if (IsGameInProgress())
-        SetPosition(POSITION);
-    const RECT area = TableArea(toolbarHeight);
-    LayoutHands(area);
-    for (auto& hand : tableHands)
-        hand->Layout(area);
+    LayoutTrickTable(toolbarHeight, false);
 }
 
 void GermanWhist::ShowTable()
@@ -326,23 +321,7 @@ bool GermanWhist::IsReachable() const
 {
     // A trick being played or on view, the end of a deal or of the game,
     // each waiting no longer than its own pause.
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
-        return false;
-    }
-    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || trumpHand->Count() != 0 ||
+    if (!IsReachableDelay(false) || cardsPerDeal != kCardsPerDeal || trumpHand->Count() != 0 ||
         !TrickGame::IsReachable())
         return false;
     const bool dealOver = STATUS == kStateHandOver || STATUS == kStateGameOver;

@@ -191,13 +191,7 @@ void Jass::SetPosition(unsigned seat)
 
 void Jass::LayoutTable(int toolbarHeight)
 {
-    if (IsGameInProgress())
-        SetPosition(POSITION);
-    const RECT area = TableArea(toolbarHeight);
-    LayoutHands(area);
-    trumpHand->Layout(area);
-    for (auto& hand : tableHands)
-        hand->Layout(area);
+    LayoutTrickTable(toolbarHeight, true);
 }
 
 void Jass::ShowTable()
@@ -346,29 +340,24 @@ void Jass::LocalBid(unsigned seat)
 
 void Jass::ApplyQueuedBid(unsigned seat)
 {
-    Player* player = GetSeat(seat);
-    if (!player || player->MoveCount() == 0)
+    std::uint32_t bid = 0;
+    Player* player = TakeAllowedBid(seat, [this, seat](std::uint32_t b) { return IsAllowedBid(seat, b); }, bid);
+    if (!player)
         return;
-    MoveRecord record;
-    std::memcpy(&record, player->FrontMove(), sizeof(record));
-    if (record.kind != kMoveBid || !IsAllowedBid(seat, record.bid)) {
-        RefuseMove(seat);
-        return;
-    }
     if (bidRound == kJassDixRound) {
         player->PopMove();
-        if (record.bid == kJassExchangeDix)
+        if (bid == kJassExchangeDix)
             ExchangeDix(seat);
         StartPlay();
         return;
     }
-    lastBid = record.bid;
-    player->SetBid(record.bid, false);
-    player->SetBidText(BidName(record.bid));
+    lastBid = bid;
+    player->SetBid(bid, false);
+    player->SetBidText(BidName(bid));
     const unsigned other = (seat + 1) % kSeats;
     const std::uint32_t turnedSuit = trumpHand->FirstCard() ? trumpHand->FirstCard()->suit : kSuitNone;
     if (bidRound == kJassFirstRound) {
-        switch (record.bid) {
+        switch (bid) {
         case kJassSchmeiss:
             // The other seat's pass no longer stands: it must answer.
             if (KeptRecords(other) > 0)
@@ -390,8 +379,8 @@ void Jass::ApplyQueuedBid(unsigned seat)
         default:
             break;
         }
-    } else if (record.bid <= kJassChooseSpades) {
-        SetMaker(seat, record.bid);
+    } else if (bid <= kJassChooseSpades) {
+        SetMaker(seat, bid);
     }
     // Every seat's bid of this round applied; a record queued early (a
     // remote player already a step ahead) is no bid made.
@@ -877,25 +866,7 @@ bool Jass::IsReachableQueue(unsigned seat) const
 
 bool Jass::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStateBidding:
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateBidsMade:
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
-        return false;
-    }
-    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || (STATUS == kStateGameOver) != (GAME == 0))
+    if (!IsReachableDelay(true) || cardsPerDeal != kCardsPerDeal || (STATUS == kStateGameOver) != (GAME == 0))
         return false;
     if (maker > kSeats || makeSuit > kSuitNone || (maker < kSeats) != (makeSuit <= kSuitSpades) ||
         tracker.trumpSuit != (maker < kSeats ? makeSuit : kSuitNone) || lastBid > kJassKeepDix)

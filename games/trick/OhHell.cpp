@@ -91,7 +91,7 @@ void OhHell::SetPosition(unsigned seat)
 
 void OhHell::LayoutTable(int toolbarHeight)
 {
-    LayoutEdgeSeatTable(toolbarHeight, true);
+    LayoutTrickTable(toolbarHeight, true);
 }
 
 void OhHell::CardPlaces(std::vector<const BaseHand*>& places) const
@@ -141,16 +141,11 @@ void OhHell::LocalBid(unsigned seat)
 
 void OhHell::ApplyQueuedBid(unsigned seat)
 {
-    Player* player = GetSeat(seat);
-    if (!player || player->MoveCount() == 0)
+    std::uint32_t bid = 0;
+    Player* player = TakeAllowedBid(seat, [this, seat](std::uint32_t b) { return IsAllowedBid(seat, b); }, bid);
+    if (!player)
         return;
-    MoveRecord record;
-    std::memcpy(&record, player->FrontMove(), sizeof(record));
-    if (record.kind != kMoveBid || !IsAllowedBid(seat, record.bid)) {
-        RefuseMove(seat);
-        return;
-    }
-    player->SetBid(record.bid, true);
+    player->SetBid(bid, true);
     // The dealer bids last.
     if (seat == DEALER) {
         STATUS = kStateBidsMade;
@@ -421,31 +416,15 @@ bool OhHell::IsReachableRecap() const
 
 bool OhHell::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStateBidding:
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateBidsMade:
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
+    if (!IsReachableDelay(true))
         return false;
-    }
     // Deal n gives n cards; the end of the last one leaves the count at 14.
     const bool gameOver = STATUS == kStateGameOver;
     if (gameOver != (GAME == 0) || (gameOver ? cardsPerDeal != kDeals + 1 : cardsPerDeal != GAME))
         return false;
     const unsigned n = gameOver ? kDeals : GAME;
     const std::size_t turned = n < kDeals ? 1 : 0;
-    if (DELAY > longestDelay || deck->Count() != kDeckSize - kSeats * n - turned || trumpHand->Count() != turned ||
+    if (deck->Count() != kDeckSize - kSeats * n - turned || trumpHand->Count() != turned ||
         !TrickGame::IsReachable())
         return false;
 

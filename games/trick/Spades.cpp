@@ -112,7 +112,7 @@ void Spades::SetPosition(unsigned seat)
 
 void Spades::LayoutTable(int toolbarHeight)
 {
-    LayoutEdgeSeatTable(toolbarHeight, false);
+    LayoutTrickTable(toolbarHeight, false);
 }
 
 // ---- Bidding
@@ -236,17 +236,12 @@ void Spades::LocalBid(unsigned seat)
 
 void Spades::ApplyQueuedBid(unsigned seat)
 {
-    Player* player = GetSeat(seat);
-    if (!player || player->MoveCount() == 0)
+    std::uint32_t bid = 0;
+    Player* player = TakeAllowedBid(seat, [this, seat](std::uint32_t b) { return IsAllowedBid(seat, b); }, bid);
+    if (!player)
         return;
-    MoveRecord record;
-    std::memcpy(&record, player->FrontMove(), sizeof(record));
-    if (record.kind != kMoveBid || !IsAllowedBid(seat, record.bid)) {
-        RefuseMove(seat);
-        return;
-    }
-    player->SetBid(record.bid, false);
-    player->SetBidText(BidText(record.bid));
+    player->SetBid(bid, false);
+    player->SetBidText(BidText(bid));
     // Whoever bid for the user, his cards are his to see from now on.
     if (seat == POSITION)
         ShowFaces(seat);
@@ -457,25 +452,7 @@ bool Spades::IsReachableFace(const Card& card) const
 
 bool Spades::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStateBidding:
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateBidsMade:
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
-        return false;
-    }
-    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || deck->Count() != 0 || trumpHand->Count() != 0 ||
+    if (!IsReachableDelay(true) || cardsPerDeal != kCardsPerDeal || deck->Count() != 0 || trumpHand->Count() != 0 ||
         !TrickGame::IsReachable())
         return false;
     if ((STATUS == kStateGameOver) != (GAME == 0))

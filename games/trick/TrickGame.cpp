@@ -267,7 +267,7 @@ void TrickGame::LayoutFourSeatTable(int toolbarHeight)
         hand->Layout(area);
 }
 
-void TrickGame::LayoutEdgeSeatTable(int toolbarHeight, bool withTrump)
+void TrickGame::LayoutTrickTable(int toolbarHeight, bool withTrump)
 {
     if (IsGameInProgress())
         SetPosition(POSITION);
@@ -336,6 +336,37 @@ void TrickGame::ShowTable()
     for (auto& hand : tableHands)
         hand->Show(true);
     ShowTurnStatus(true, false);
+}
+
+bool TrickGame::IsReachableDelay(bool bids) const
+{
+    unsigned longestDelay = 0;
+    switch (STATUS) {
+    case kStateBidding:
+        if (!bids)
+            return false;
+        longestDelay = kComputerDelayTicks;
+        break;
+    case kStatePlaying:
+        longestDelay = kComputerDelayTicks;
+        break;
+    case kStateBidsMade:
+        if (!bids)
+            return false;
+        longestDelay = kTrickPauseTicks;
+        break;
+    case kStateTrickComplete:
+        longestDelay = kTrickPauseTicks;
+        break;
+    case kStateHandOver:
+        longestDelay = kHandPauseTicks;
+        break;
+    case kStateGameOver:
+        break;
+    default:
+        return false;
+    }
+    return DELAY <= longestDelay;
 }
 
 bool TrickGame::IsLegalPlay(unsigned seat, const Card& card) const
@@ -458,6 +489,22 @@ bool TrickGame::IsReachableBidQueue(unsigned seat, const std::function<bool(std:
     if (KeptBidRecords(seat) == 1)
         return record.bid == player.bid;
     return allowed(record.bid);
+}
+
+Player* TrickGame::TakeAllowedBid(unsigned seat, const std::function<bool(std::uint32_t bid)>& allowed,
+                                  std::uint32_t& bid)
+{
+    Player* player = GetSeat(seat);
+    if (!player || player->MoveCount() == 0)
+        return nullptr;
+    MoveRecord record;
+    std::memcpy(&record, player->FrontMove(), sizeof(record));
+    if (record.kind != kMoveBid || !allowed(record.bid)) {
+        RefuseMove(seat);
+        return nullptr;
+    }
+    bid = record.bid;
+    return player;
 }
 
 unsigned TrickGame::HighestBidder(std::uint32_t mask) const
@@ -775,23 +822,21 @@ bool TrickGame::IsReachableTableCards(unsigned leader, std::size_t onTable,
     return tracker.leadCard == lead && tracker.winnerCard == winner && (!lead || tracker.winnerSeat == winnerSeat);
 }
 
-void TrickGame::SaveOptionFlags(const wchar_t* root, const wchar_t* first, bool a, const wchar_t* second,
-                                bool b) const
+void TrickGame::SaveOptionsElement(const wchar_t* root, const std::function<void(LwXml& writer)>& write) const
 {
     LwXml writer;
     writer.BeginElement(root);
-    writer.WriteBool(first, a);
-    writer.WriteBool(second, b);
+    write(writer);
     writer.EndElement();
     WriteOptionsFile(writer); // a failed write leaves the new values for this run
 }
 
-void TrickGame::LoadOptionFlags(const wchar_t* root, OptionFlag first, OptionFlag second) const
+bool TrickGame::LoadOptionsElement(const wchar_t* root,
+                                   const std::function<void(LwXml& reader, const wchar_t* name)>& read) const
 {
     LwXml reader;
     if (!ReadOptionsFile(reader))
-        return;
-    bool read[2] = {*first.value, *second.value};
+        return false;
     bool inRoot = false;
     while (wchar_t* name = reader.NextElement()) {
         const bool end = reader.IsEndTag();
@@ -799,10 +844,26 @@ void TrickGame::LoadOptionFlags(const wchar_t* root, OptionFlag first, OptionFla
             if (end)
                 break;
             inRoot = true;
-            continue;
+        } else if (inRoot && !end) {
+            read(reader, name);
         }
-        if (!inRoot || end)
-            continue;
+    }
+    return inRoot;
+}
+
+void TrickGame::SaveOptionFlags(const wchar_t* root, const wchar_t* first, bool a, const wchar_t* second,
+                                bool b) const
+{
+    SaveOptionsElement(root, [=](LwXml& writer) {
+        writer.WriteBool(first, a);
+        writer.WriteBool(second, b);
+    });
+}
+
+void TrickGame::LoadOptionFlags(const wchar_t* root, OptionFlag first, OptionFlag second) const
+{
+    bool read[2] = {*first.value, *second.value};
+    const bool found = LoadOptionsElement(root, [&](LwXml& reader, const wchar_t* name) {
         for (int i = 0; i < 2; ++i) {
             const wchar_t* element = i == 0 ? first.element : second.element;
             if (StrEqualsIgnoreCase(name, element)) {
@@ -811,8 +872,8 @@ void TrickGame::LoadOptionFlags(const wchar_t* root, OptionFlag first, OptionFla
                 break;
             }
         }
-    }
-    if (inRoot) {
+    });
+    if (found) {
         *first.value = read[0];
         *second.value = read[1];
     }

@@ -45,6 +45,11 @@ public:
     // The framework's part, then the local hand, the trump hand and the
     // played-card hands shown, and the turn text refreshed.
     void ShowTable() override;
+    // Whether STATUS is one of play's (the bidding ones too with `bids`)
+    // and DELAY no longer than it waits there: a computer seat's bid or
+    // card, the pause after a trick or the round of bids, the pause after
+    // a hand; none once the game is over.
+    bool IsReachableDelay(bool bids) const;
     // Follow suit, as the trick memory knows it.
     bool IsLegalPlay(unsigned seat, const Card& card) const override;
     // The framework's places, the played-card hands and the taken cards.
@@ -96,10 +101,16 @@ public:
     const Hand& GetTaken() const { return *taken; }
 
 protected:
-    // Two yes/no options of the game's own: the options file (the root
-    // element `root` holding one element a flag, read back only when the
-    // root is there; a failed write leaves the values for this run) and
-    // the host's block of two bytes, each 0 or 1 (false: any other block).
+    // The options file: the root element `root` holding what `write`
+    // writes (a failed write leaves the values for this run); read back,
+    // each element started in the root goes to `read`, and true says the
+    // root was there.
+    void SaveOptionsElement(const wchar_t* root, const std::function<void(LwLibrary::LwXml& writer)>& write) const;
+    bool LoadOptionsElement(const wchar_t* root,
+                            const std::function<void(LwLibrary::LwXml& reader, const wchar_t* name)>& read) const;
+    // Two yes/no options of the game's own: the options file on the above
+    // (one element a flag, taken only when the root is there) and the
+    // host's block of two bytes, each 0 or 1 (false: any other block).
     struct OptionFlag {
         const wchar_t* element;
         bool* value;
@@ -132,10 +143,10 @@ protected:
     // turned-up card stands in the top right corner, level with the card
     // across; without, the trump hand is the game's.
     void LayoutEdgeSeats(bool withTrump = false);
-    // LayoutTable of a game on LayoutEdgeSeats: the seats placed afresh
-    // while a game is shown, then every hand in the table area (the trump
-    // hand too `withTrump`).
-    void LayoutEdgeSeatTable(int toolbarHeight, bool withTrump);
+    // LayoutTable of a game whose SetPosition places the seats: they are
+    // placed afresh while a game is shown, then every hand is laid out in
+    // the table area (the trump hand too `withTrump`).
+    void LayoutTrickTable(int toolbarHeight, bool withTrump);
     // The card of the seat across as far below the top as the user's stands
     // above the bottom, unless the window is so low that the two would meet.
     void FitAcrossCard(const RECT& area);
@@ -152,6 +163,10 @@ protected:
     unsigned BidsApplied() const;
     std::size_t KeptBidRecords(unsigned seat) const;
     bool IsReachableBidQueue(unsigned seat, const std::function<bool(std::uint32_t bid)>& allowed) const;
+    // The seat whose front record is a bid `allowed` lets it make, with
+    // that bid in `bid`; null when it has none queued, and when the record
+    // is no such bid (which is refused).
+    Player* TakeAllowedBid(unsigned seat, const std::function<bool(std::uint32_t bid)>& allowed, std::uint32_t& bid);
     // The seat of the highest bid, the bids compared under `mask`; of
     // equals the first to bid.
     unsigned HighestBidder(std::uint32_t mask = 0xFFFFFFFFu) const;
