@@ -1091,25 +1091,7 @@ bool Bezique::IsReachableQueue(unsigned seat) const
 
 bool Bezique::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStateBidding:
-    case kStateBidsMade:
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
-        return false;
-    }
-    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || trumpHand->Count() != 0 ||
+    if (!IsReachableDelay(true, kComputerDelayTicks) || cardsPerDeal != kCardsPerDeal || trumpHand->Count() != 0 ||
         !TrickGame::IsReachable())
         return false;
     const bool dealOver = STATUS == kStateHandOver || STATUS == kStateGameOver;
@@ -1230,10 +1212,8 @@ bool Bezique::IsReachable() const
     }
     if (tracker.leadCard != lead || tracker.winnerCard != winner || (lead && tracker.winnerSeat != winnerSeat))
         return false;
-    for (const Card* card : tracker.lastTrick) {
-        if ((card != nullptr) != (closed > 0) || (card && taken->FindCardById(card->id) != card))
-            return false;
-    }
+    if (!IsReachableLastTrick(closed))
+        return false;
     // The cards still to be played, counted by face.
     return MatchesUnseen({openHands[0].get(), openHands[1].get(), deck.get()});
 }

@@ -1069,10 +1069,8 @@ bool Euchre::IsReachablePlay() const
                 return false;
         }
     }
-    for (const Card* card : tracker.lastTrick) {
-        if (card && taken->FindCardById(card->id) != card)
-            return false;
-    }
+    if (!IsReachableLastTrick(closed, false))
+        return false;
     if ((closed > 0) != std::any_of(tracker.lastTrick.begin(), tracker.lastTrick.end(), [](const Card* c) { return c; }))
         return false;
 

@@ -514,10 +514,8 @@ bool Exacta::IsReachable() const
             return false;
         if (!IsReachableTableCards(leader, onTable))
             return false;
-        for (const Card* card : tracker.lastTrick) {
-            if ((card != nullptr) != (closed > 0) || (card && taken->FindCardById(card->id) != card))
-                return false;
-        }
+        if (!IsReachableLastTrick(closed))
+            return false;
     }
     // The cards still to be played, counted by face: the hands and the bids laid.
     std::uint32_t unseen[PlayTracker::kSuits][PlayTracker::kRanks] = {};

@@ -401,10 +401,8 @@ bool GermanWhist::IsReachable() const
         if (const Card* card = hand->FirstCard(); card && !card->isUp)
             return false;
     }
-    for (const Card* card : tracker.lastTrick) {
-        if ((card != nullptr) != (closed > 0) || (card && taken->FindCardById(card->id) != card))
-            return false;
-    }
+    if (!IsReachableLastTrick(closed))
+        return false;
     // The cards still to be played, counted by face: both hands and the stock.
     return MatchesUnseen({deck.get()});
 }

@@ -1021,10 +1021,8 @@ bool Jass::IsReachablePlay() const
         return false;
     if (!IsReachableTableCards(leader, onTable))
         return false;
-    for (const Card* card : tracker.lastTrick) {
-        if (card && taken->FindCardById(card->id) != card)
-            return false;
-    }
+    if (!IsReachableLastTrick(closed, false))
+        return false;
     // The cards still to be played, counted by face: the hands, the stock
     // and the face-up pile.
     return MatchesUnseen({deck.get(), trumpHand.get()});

@@ -582,26 +582,8 @@ bool KnockoutWhist::IsReachableQueue(unsigned seat) const
 
 bool KnockoutWhist::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStateBidding:
-    case kStatePlaying:
-    case kStateBidsMade:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateGameOver:
-        break;
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    default:
-        return false;
-    }
     // Deal n has 8 - n cards; the game ends within its seventh deal.
-    if (DELAY > longestDelay || cardsPerDeal < 1 || cardsPerDeal > kFirstDealCards ||
+    if (!IsReachableDelay(true, kComputerDelayTicks) || cardsPerDeal < 1 || cardsPerDeal > kFirstDealCards ||
         GAME != kDealsPerGame + 1 - cardsPerDeal || !CardGame::IsReachable())
         return false;
     const bool firstDeal = cardsPerDeal == kFirstDealCards;

@@ -522,10 +522,8 @@ bool Spades::IsReachable() const
             return false;
         if (!IsReachableTableCards(leader, onTable))
             return false;
-        for (const Card* card : tracker.lastTrick) {
-            if (card && taken->FindCardById(card->id) != card)
-                return false;
-        }
+        if (!IsReachableLastTrick(closed, false))
+            return false;
         // Spades are broken by the first one played in the hand.
         const bool broken = taken->CountSuit(kSuitSpades) > 0 || (onTable > 0 && std::any_of(tableHands.begin(), tableHands.end(), [](const auto& hand) {
                                                                      return hand->CountSuit(kSuitSpades) > 0;

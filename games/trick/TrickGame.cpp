@@ -338,7 +338,7 @@ void TrickGame::ShowTable()
     ShowTurnStatus(true, false);
 }
 
-bool TrickGame::IsReachableDelay(bool bids) const
+bool TrickGame::IsReachableDelay(bool bids, unsigned bidsMade) const
 {
     unsigned longestDelay = 0;
     switch (STATUS) {
@@ -353,7 +353,7 @@ bool TrickGame::IsReachableDelay(bool bids) const
     case kStateBidsMade:
         if (!bids)
             return false;
-        longestDelay = kTrickPauseTicks;
+        longestDelay = bidsMade;
         break;
     case kStateTrickComplete:
         longestDelay = kTrickPauseTicks;
@@ -721,10 +721,8 @@ bool TrickGame::IsReachableTrick(unsigned leader, std::size_t onTable, std::size
     // No lead, no winner's seat but the first.
     if (onTable == 0 && tracker.winnerSeat != 0)
         return false;
-    for (const Card* card : tracker.lastTrick) {
-        if ((card != nullptr) != (closed > 0) || (card && taken->FindCardById(card->id) != card))
-            return false;
-    }
+    if (!IsReachableLastTrick(closed))
+        return false;
     return IsReachableUnseen(alsoUnplayed);
 }
 
@@ -746,6 +744,15 @@ bool TrickGame::MatchesUnseen(const std::vector<const BaseHand*>& alsoUnplayed) 
             if (tracker.unseen[suit][rank] != unseen[suit][rank])
                 return false;
         }
+    }
+    return true;
+}
+
+bool TrickGame::IsReachableLastTrick(std::size_t closed, bool filled) const
+{
+    for (const Card* card : tracker.lastTrick) {
+        if ((filled && (card != nullptr) != (closed > 0)) || (card && taken->FindCardById(card->id) != card))
+            return false;
     }
     return true;
 }

@@ -47,9 +47,9 @@ public:
     void ShowTable() override;
     // Whether STATUS is one of play's (the bidding ones too with `bids`)
     // and DELAY no longer than it waits there: a computer seat's bid or
-    // card, the pause after a trick or the round of bids, the pause after
-    // a hand; none once the game is over.
-    bool IsReachableDelay(bool bids) const;
+    // card, the pause after a trick, `bidsMade` after the round of bids,
+    // the pause after a hand; none once the game is over.
+    bool IsReachableDelay(bool bids, unsigned bidsMade = kTrickPauseTicks) const;
     // Follow suit, as the trick memory knows it.
     bool IsLegalPlay(unsigned seat, const Card& card) const override;
     // The framework's places, the played-card hands and the taken cards.
@@ -234,6 +234,10 @@ protected:
     // ... with any number of such hands (the undealt cards as well).
     bool IsReachableTrick(unsigned leader, std::size_t onTable, std::size_t closed,
                           const std::vector<const BaseHand*>& alsoUnplayed) const;
+    // The trick memory's last trick: its cards among the taken ones and,
+    // with `filled`, one a seat once `closed` tricks were taken, none
+    // before.
+    bool IsReachableLastTrick(std::size_t closed, bool filled = true) const;
     // Its count of the unplayed cards and each suit's safe rounds.
     bool IsReachableUnseen(const std::vector<const BaseHand*>& alsoUnplayed) const;
     // The trick memory's count of the unplayed cards by face: the seats'

@@ -223,10 +223,8 @@ bool Whist::IsReachable() const
             return false;
     }
     // The last closed trick's cards, or none before the first one.
-    for (const Card* card : tracker.lastTrick) {
-        if ((card != nullptr) != (closed > 0) || (card && taken->FindCardById(card->id) != card))
-            return false;
-    }
+    if (!IsReachableLastTrick(closed))
+        return false;
     // The cards still to be played, counted by face, are the seats' hands.
     if (!MatchesUnseen({}))
         return false;
