@@ -272,6 +272,9 @@ TEST_CASE("Seeded twins through the game server: whole games move for move, the 
                         return true;
                     ++finished;
                     if (wanted > 0)
+                        Progress(std::string(entry.name) + ": game " + std::to_string(gamesSoFar + finished) +
+                                 " ended at " + std::to_string((GetTickCount() - testStart) / 1000) + " s");
+                    if (wanted > 0)
                         stop = gamesSoFar + finished >= wanted || outOfTime();
                     else
                         stop = !longRun || GetTickCount() - start > kBudgetMs;
