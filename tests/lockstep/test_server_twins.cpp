@@ -221,7 +221,10 @@ TEST_CASE("Seeded twins through the game server: whole games move for move, the 
                     break;
                 if (wanted == 0 && seating > 0)
                     break;
-                const unsigned tableNumber = static_cast<unsigned>(1 + seatingsSoFar++ % 32);
+                // Only the lobby's first tables have a place in the hidden
+                // window to click; a table is taken again once the players
+                // of four seatings before have long left it.
+                const unsigned tableNumber = static_cast<unsigned>(1 + seatingsSoFar++ % 4);
                 const unsigned seed = 4000 + index + static_cast<unsigned>(m) + 1000u * static_cast<unsigned>(seating);
                 CAPTURE(seed);
                 REQUIRE(ServerControl::Ok(control.Request("{\"cmd\": \"seed\", \"seed\": " + std::to_string(seed) +
