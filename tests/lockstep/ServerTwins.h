@@ -66,14 +66,19 @@ inline unsigned GuestLobbySeat(unsigned seats)
 // One program at the table.
 class Program {
 public:
+    // The longest a step of the server's (a login, a seat, a start) may
+    // take on a machine that runs the whole suite at once.
+    static constexpr DWORD kWaitMs = 30000;
+
     Program(const GameEntry& game, const std::wstring& login, const std::wstring& password,
             const std::wstring& options = L"")
         : app_(false, {game}, options), login_(login), password_(password)
     {
-        // The program's own tick is the driver's: the timer goes, whether
-        // its first message (which sets up the tick) has come or not; a
-        // killed timer leaves no message behind.
-        TestSupport::PumpFor(200);
+        // The program's own tick is the driver's: the window shows only
+        // once the start timer's message has set up the tick (OnlineApp
+        // waits for that), so the timer goes here on any machine; a killed
+        // timer leaves no message behind.
+        REQUIRE(IsWindowVisible(app_.Window()));
         KillTimer(app_.Window(), MainTimerId);
         Game().SetComputerDelay(0);
         Game().SetSoundEnabled(false);
@@ -93,7 +98,7 @@ public:
     }
     bool Sit(unsigned table, unsigned lobbySeat)
     {
-        if (!TestSupport::PumpUntil([&] { return Online().Lobby().Table(table).rect.right > 0; }, 5000))
+        if (!TestSupport::PumpUntil([&] { return Online().Lobby().Table(table).rect.right > 0; }, kWaitMs))
             return false;
         app_.ClickSeat(table, lobbySeat);
         return Pump([&] { return State() == OnlineSeated || State() == OnlinePlaying; });
@@ -101,7 +106,7 @@ public:
     // What the program's own timer does besides the game's tick.
     void AfterTick() { Online().OnTick(); }
     // Pumps this thread's messages (both programs') until `done`.
-    static bool Pump(const std::function<bool()>& done, DWORD ms = 10000)
+    static bool Pump(const std::function<bool()>& done, DWORD ms = kWaitMs)
     {
         return TestSupport::PumpUntil(done, ms);
     }

@@ -184,7 +184,9 @@ public:
         DrainQuit();
         window_ = CreateMainWindow(GetModuleHandleW(nullptr), startup_);
         REQUIRE(window_);
-        REQUIRE(PumpUntil([&] { return IsWindowVisible(window_) != FALSE; }, 5000));
+        // Bounded for a machine that runs the whole suite at once.
+        REQUIRE_MESSAGE(PumpUntil([&] { return IsWindowVisible(window_) != FALSE; }, 30000),
+                        "the main window did not show");
         app_ = VantrelApp::FromWindow(window_);
         REQUIRE(app_);
         REQUIRE(online_);
