@@ -565,6 +565,24 @@ struct Messages {
     }
 };
 
+// Records that arrive early (the other program is ahead), or beyond what a
+// correct program sends, wait in their seat's queue until their turn or
+// until the rules refuse them there: a queue's length is no fault then,
+// what is applied from it is.
+inline TestSupport::GameDriver::Check WithoutQueueLengths(TestSupport::GameDriver::Check rules)
+{
+    return [rules](CardGame& game, std::vector<std::string>& problems) {
+        if (!rules)
+            return;
+        std::vector<std::string> own;
+        rules(game, own);
+        for (std::string& problem : own) {
+            if (problem.find("queued") == std::string::npos)
+                problems.push_back(std::move(problem));
+        }
+    };
+}
+
 // Ticks with the user's clicks before each, until `done` (true), a problem
 // or the cap (false).
 inline bool PlayOn(TestSupport::GameDriver& driver, const UserClicks& user,
