@@ -201,7 +201,10 @@ public:
     {
         holdToGuest = false;
         guestHeld = false;
+        // What the frames did is seen before the next tick: a deal that came
+        // with the host's first move of it starts from nothing.
         hostLink.DeliverTo(*guest);
+        b->CheckNow();
         for (int i = 0; i < entry_.maxTicks * 8 && Ok(); ++i) {
             if (Ended())
                 return true;
@@ -339,12 +342,12 @@ struct Left {
     const char* what;
 };
 const Left kLeft[] = {
-    // The table stands still in the host's new game after its reset.
+    // The host's new game after its reset mid-game is a state the game's
+    // own restore refuses (the same road as Quit and New Game offline).
     {"Bezique", "in the middle of the game, the host's table reset"},
     {"Klabberjass", "in the middle of the game, the host's table reset"},
     {"German Whist", "in the middle of the game, the host's table reset"},
-    // The two programs part in the game after the box.
-    {"Comet", "during the end-of-game box"},
+    // The programs part in the game after the box (out of step).
     {"Knockout Whist", "during the end-of-game box"},
     // Whole games: a twin of these needs the mirror its own twin test
     // makes (one choice is not one record), and Tablanette's taker pauses
@@ -425,6 +428,7 @@ TEST_CASE("The host's new game reaches a guest still ending its game: the guest 
                 t.hostTold.yesLeft = 0;
                 t.host->ResetGame();
                 t.host->Deal(true);
+                t.a->CheckNow();
             }
             CHECK(t.guest->GetState() == held);
             CHECK(t.guestTold.results == 0);
