@@ -580,6 +580,9 @@ void CardGame::ResetGame()
     RefreshScoresWindow();
     RefreshTricksWindow();
     STATUS = kStateIdle;
+    // A pause of the game reset is over with it: the next game would start
+    // inside it.
+    DELAY = 0;
     fault_ = TableFault::None;
     // No first deal waits any more; the host's options stay for its next game.
     awaitingHostOptions_ = false;

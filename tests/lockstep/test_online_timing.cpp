@@ -342,11 +342,6 @@ struct Left {
     const char* what;
 };
 const Left kLeft[] = {
-    // The host's new game after its reset mid-game is a state the game's
-    // own restore refuses (the same road as Quit and New Game offline).
-    {"Bezique", "in the middle of the game, the host's table reset"},
-    {"Klabberjass", "in the middle of the game, the host's table reset"},
-    {"German Whist", "in the middle of the game, the host's table reset"},
     // The programs part in the game after the box (out of step).
     {"Knockout Whist", "during the end-of-game box"},
     // Whole games: a twin of these needs the mirror its own twin test
