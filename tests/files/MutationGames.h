@@ -237,6 +237,12 @@ inline std::vector<GameEntry> Games()
             return outOrDog && g.GetCardsPerDeal() <= 4 && g.GetState() == kStatePlaying && g.tracker.playedCount == 2;
         },
         1500,
+        // A pass, or a dog's choice to pass or play, draws nothing.
+        [](CardGame& game, unsigned seat) {
+            if (game.GetState() == kStatePlaying && static_cast<TestKnockout&>(game).MayPass(seat))
+                return;
+            TestSupport::MirrorComputerChoice(game, seat);
+        },
     };
     GameEntry tablanette{
         "Tablanette",
@@ -274,6 +280,15 @@ inline std::vector<GameEntry> Games()
                    g.Seat(g.TURN).MoveCount() > 0 && g.Stock().Count() < 12;
         },
         3000,
+        // One choice a decision: a send, or a whole cover.
+        [](CardGame& game, unsigned seat) {
+            auto& g = static_cast<TestDurok&>(game);
+            bool started = false;
+            for (std::size_t k = 0; k < 5; ++k)
+                started = started || g.GetCoverPile(k).Count() > 0;
+            if (g.IsSend() || !started)
+                TestSupport::MirrorComputerChoice(game, seat);
+        },
     };
     GameEntry fantan{
         "Fantan",

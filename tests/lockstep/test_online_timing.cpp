@@ -342,11 +342,8 @@ struct Left {
     const char* what;
 };
 const Left kLeft[] = {
-    // The programs part in the game after the box (out of step).
-    {"Knockout Whist", "during the end-of-game box"},
-    // Whole games: a twin of these needs the mirror its own twin test
-    // makes (one choice is not one record), and Tablanette's taker pauses
-    // where the other program does not.
+    // The host, playing on alone from the guest's closing states, ends its
+    // game but starts no new one (it stands idle): not found yet.
     {"Durok", nullptr},
     {"Tablanette", nullptr},
 };
