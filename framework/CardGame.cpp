@@ -196,8 +196,8 @@ void CardGame::HandleOnlineMessage(std::uint16_t type, const std::uint8_t* paylo
     case kMsgStartHand:
         if (length < 1)
             return;
-        if (STATUS == kStateGameOver)
-            CheckHighScores(); // the game ended here but was not closed yet
+        if (payload[0] != 0)
+            FinishEndingGame();
         StartHand(payload[0] != 0, true);
         break;
     case kMsgMove: {
@@ -217,6 +217,46 @@ void CardGame::HandleOnlineMessage(std::uint16_t type, const std::uint8_t* paylo
     default:
         break;
     }
+}
+
+void CardGame::FinishEndingGame()
+{
+    // The host starts a new game once its own has ended, and this side may
+    // not have got there yet: its last trick still on the table, the hand
+    // not scored, the end not shown. Those steps run now, as its ticks
+    // would run them, so that its end box and its hall of fame are not
+    // lost. A host that reset a table out of step starts a new game while
+    // this side is in the middle of one: it has no end to reach, and starts
+    // the new game from the generator and the dealer as they were (a deal
+    // made on the way is taken back).
+    if (!connection || mayStartGames || busy || fault_ != TableFault::None)
+        return;
+    auto closing = [this] { return STATUS == kStateTrickComplete || STATUS == kStateHandOver; };
+    if (!closing() && STATUS != kStateGameOver)
+        return;
+    LwRandom before;
+    before.CopyStateFrom(random);
+    const unsigned dealerBefore = DEALER;
+    // Each step moves on (a trick, a hand); the cap only guards a game
+    // whose step does not.
+    constexpr int kMostSteps = 64;
+    for (int step = 0; step < kMostSteps && closing() && fault_ == TableFault::None; ++step) {
+        DELAY = 0;
+        Tick();
+    }
+    if (STATUS != kStateGameOver || fault_ != TableFault::None) {
+        random.CopyStateFrom(before);
+        if (DEALER != dealerBefore) {
+            if (Player* dealer = GetSeat(DEALER))
+                dealer->ClearDealer();
+            DEALER = dealerBefore;
+            if (Player* dealer = GetSeat(DEALER))
+                dealer->SetDealer();
+        }
+        return;
+    }
+    DELAY = 0;
+    Tick(); // EndGame: the hall of fame and the end box, once
 }
 
 void CardGame::SetCardBack(const int* design)
@@ -284,12 +324,16 @@ void CardGame::SetSingleClickPlay(bool single)
 
 void CardGame::SetConnection(GameConnection* value)
 {
+    // The table left, or another connection: whatever a host sent before
+    // holds no more. A block that came while this side was only seated
+    // (connected to nothing yet) is for the table it now starts at.
+    if (value == nullptr || (connection != nullptr && value != connection)) {
+        hostOptions_.clear();
+        hostOptionsArrived_ = false;
+    }
+    awaitingHostOptions_ = false;
     connection = value;
     mayStartGames = value == nullptr;
-    // A new table: whatever a host sent before holds no more.
-    hostOptions_.clear();
-    awaitingHostOptions_ = false;
-    hostOptionsArrived_ = false;
 }
 
 void CardGame::SetSortOrder(unsigned order)
@@ -536,6 +580,9 @@ void CardGame::ResetGame()
     RefreshScoresWindow();
     RefreshTricksWindow();
     STATUS = kStateIdle;
+    // A pause of the game reset is over with it: the next game would start
+    // inside it.
+    DELAY = 0;
     fault_ = TableFault::None;
     // No first deal waits any more; the host's options stay for its next game.
     awaitingHostOptions_ = false;

@@ -399,6 +399,9 @@ private:
     void DrawColumns(HDC dc, const RECT& rect, const wchar_t* rightHeading, bool tricks);
     // The seed's dealer and the first deal of an online game.
     void DealOnlineGame(unsigned seed, bool isHost);
+    // A guest told of the host's new game closes the one it is still
+    // ending first, as its ticks would have.
+    void FinishEndingGame();
     bool HoldsEveryCardOnce() const;
 
     TableFault fault_ = TableFault::None;

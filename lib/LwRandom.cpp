@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace LwLibrary {
 
 namespace {
@@ -75,6 +78,14 @@ std::uint32_t LwRandom::StateDigest() const
     for (std::uint32_t word : impl_->state)
         add(word);
     return hash;
+}
+
+void LwRandom::CopyStateFrom(const LwRandom& other)
+{
+    if (&other == this)
+        return;
+    std::copy(std::begin(other.impl_->state), std::end(other.impl_->state), std::begin(impl_->state));
+    impl_->index = other.impl_->index;
 }
 
 } // namespace LwLibrary

@@ -21,6 +21,9 @@ public:
     // A digest of the whole state, for comparing two generators that must
     // draw alike (the programs at one table); changes with every draw.
     std::uint32_t StateDigest() const;
+    // This generator draws on as `other` would from here (a state kept
+    // aside to go back to).
+    void CopyStateFrom(const LwRandom& other);
 
 private:
     struct Impl;

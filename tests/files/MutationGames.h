@@ -237,6 +237,12 @@ inline std::vector<GameEntry> Games()
             return outOrDog && g.GetCardsPerDeal() <= 4 && g.GetState() == kStatePlaying && g.tracker.playedCount == 2;
         },
         1500,
+        // A pass, or a dog's choice to pass or play, draws nothing.
+        [](CardGame& game, unsigned seat) {
+            if (game.GetState() == kStatePlaying && static_cast<TestKnockout&>(game).MayPass(seat))
+                return;
+            TestSupport::MirrorComputerChoice(game, seat);
+        },
     };
     GameEntry tablanette{
         "Tablanette",
@@ -274,6 +280,15 @@ inline std::vector<GameEntry> Games()
                    g.Seat(g.TURN).MoveCount() > 0 && g.Stock().Count() < 12;
         },
         3000,
+        // One choice a decision: a send, or a whole cover.
+        [](CardGame& game, unsigned seat) {
+            auto& g = static_cast<TestDurok&>(game);
+            bool started = false;
+            for (std::size_t k = 0; k < 5; ++k)
+                started = started || g.GetCoverPile(k).Count() > 0;
+            if (g.IsSend() || !started)
+                TestSupport::MirrorComputerChoice(game, seat);
+        },
     };
     GameEntry fantan{
         "Fantan",
@@ -564,6 +579,24 @@ struct Messages {
         });
     }
 };
+
+// Records that arrive early (the other program is ahead), or beyond what a
+// correct program sends, wait in their seat's queue until their turn or
+// until the rules refuse them there: a queue's length is no fault then,
+// what is applied from it is.
+inline TestSupport::GameDriver::Check WithoutQueueLengths(TestSupport::GameDriver::Check rules)
+{
+    return [rules](CardGame& game, std::vector<std::string>& problems) {
+        if (!rules)
+            return;
+        std::vector<std::string> own;
+        rules(game, own);
+        for (std::string& problem : own) {
+            if (problem.find("queued") == std::string::npos)
+                problems.push_back(std::move(problem));
+        }
+    };
+}
 
 // Ticks with the user's clicks before each, until `done` (true), a problem
 // or the cap (false).

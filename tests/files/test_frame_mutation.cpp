@@ -142,23 +142,6 @@ private:
     std::deque<Pending> pending_;
 };
 
-// Received records beyond what a correct program sends wait in their
-// seat's queue until the rules refuse them there: a queue's length is no
-// fault here, what is applied from it is.
-GameDriver::Check WithoutQueueLengths(GameDriver::Check rules)
-{
-    return [rules](CardGame& game, std::vector<std::string>& problems) {
-        if (!rules)
-            return;
-        std::vector<std::string> own;
-        rules(game, own);
-        for (std::string& problem : own) {
-            if (problem.find("queued") == std::string::npos)
-                problems.push_back(std::move(problem));
-        }
-    };
-}
-
 void SeatPeople(CardGame& game, unsigned position)
 {
     game.SetPosition(position);

@@ -497,6 +497,9 @@ TEST_CASE("The host's options are in force before the first deal")
         CHECK_FALSE(guest.t->IsAwaitingHostOptions());
         CHECK(guest.t->ApplyRemoteOptions(five, 1));
         CHECK(guest.t->handsStarted == 0);
+        // The table left (the online part drops its connection), another
+        // taken: one connection serves every table.
+        guest.t->SetConnection(nullptr);
         guest.t->SetConnection(&guest.link);
         guest.t->cardsPerDeal = 3;
         const std::uint8_t next = 1;

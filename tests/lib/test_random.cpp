@@ -73,3 +73,28 @@ TEST_CASE("The state digest: alike for generators that drew alike, apart after o
     a.Seed(90210);
     CHECK(a.StateDigest() != b.StateDigest());
 }
+
+TEST_CASE("A copied state draws on as the original does, before and across the regeneration")
+{
+    // Draws before the copy: none, a few, just past one regeneration.
+    const int counts[] = {0, 5, 623, 624, 700};
+    for (int before : counts) {
+        CAPTURE(before);
+        LwRandom original;
+        original.Seed(4711);
+        for (int i = 0; i < before; ++i)
+            original.Next(0);
+        LwRandom copy;
+        copy.Seed(1);
+        copy.CopyStateFrom(original);
+        CHECK(copy.StateDigest() == original.StateDigest());
+        for (int i = 0; i < 1300; ++i)
+            REQUIRE(copy.Next(0) == original.Next(0));
+        // The copy is its own: drawing from it leaves the original alone.
+        const std::uint32_t kept = original.StateDigest();
+        copy.Next(0);
+        CHECK(original.StateDigest() == kept);
+        copy.CopyStateFrom(copy);
+        CHECK(copy.StateDigest() != kept);
+    }
+}

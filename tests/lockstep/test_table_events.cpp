@@ -123,7 +123,8 @@ std::vector<std::uint32_t> DealtStack(unsigned seed, unsigned seat)
 
 // The server sends the start to every player at once, and the host sends
 // its block only once it has its own: the block reaches a guest after its
-// start, while it waits to deal.
+// start, while it waits to deal. A block that comes while the guest is only
+// seated (written by the control port) is kept for its start.
 TEST_CASE("The host's options hold for the guest's first deal, which waits for them; the guest's own file is left "
           "alone and its page opens read-only")
 {
@@ -131,10 +132,12 @@ TEST_CASE("The host's options hold for the guest's first deal, which waits for t
         const char* what;
         std::uint8_t warCards;
         bool fullGame;
+        bool blockFirst; // the block reaches the seated guest before the start
     };
     const Case cases[] = {
-        {"one card and the full game", 1, true},
-        {"no card and one round", 0, false},
+        {"one card and the full game", 1, true, false},
+        {"no card and one round", 0, false, false},
+        {"two cards and the full game, the block before the start", 2, true, true},
     };
     Server server;
     unsigned table = 2;
@@ -161,15 +164,24 @@ TEST_CASE("The host's options hold for the guest's first deal, which waits for t
                 pageEditable = oneRound && IsWindowEnabled(oneRound);
             },
             IDCANCEL);
-        REQUIRE(server.control.Raw(conn, start));
-        REQUIRE(guest.app.WaitForState(OnlinePlaying));
-        PumpFor(200);
-        // No deal with its own options: it waits for the host's.
-        CHECK(guest.Game().IsAwaitingHostOptions());
-        CHECK(guest.Game().GetSeat(0)->Count() == 0);
-        REQUIRE(server.control.Raw(conn, options));
-        REQUIRE(PumpUntil([&] { return answers.SeenDialogs().size() == 1; }));
+        if (c.blockFirst) {
+            REQUIRE(server.control.Raw(conn, options));
+            REQUIRE(PumpUntil([&] { return answers.SeenDialogs().size() == 1; }));
+            CHECK(guest.app.State() == OnlineSeated);
+            REQUIRE(server.control.Raw(conn, start));
+            REQUIRE(guest.app.WaitForState(OnlinePlaying));
+        } else {
+            REQUIRE(server.control.Raw(conn, start));
+            REQUIRE(guest.app.WaitForState(OnlinePlaying));
+            PumpFor(200);
+            // No deal with its own options: it waits for the host's.
+            CHECK(guest.Game().IsAwaitingHostOptions());
+            CHECK(guest.Game().GetSeat(0)->Count() == 0);
+            REQUIRE(server.control.Raw(conn, options));
+            REQUIRE(PumpUntil([&] { return answers.SeenDialogs().size() == 1; }));
+        }
         REQUIRE(PumpUntil([&] { return guest.Game().IsGameInProgress(); }));
+        CHECK_FALSE(guest.Game().IsAwaitingHostOptions());
         CHECK(answers.SeenDialogs()[0].caption == L"Vantrel Options");
         CHECK_FALSE(pageEditable);
         CHECK(guest.Game().GetWarCards() == c.warCards);
