@@ -118,8 +118,8 @@ TEST_CASE("Seeded twins through the game server: whole games move for move, the 
             DWORD capMs;                         // 0: whole games
         };
         std::vector<Mode> modes = {{"the options file's", {}, 0}};
-        if (std::string(entry.name) == "War")
-            modes.push_back({"the host's full game, one card conceded", {1, 1}, 12000});
+        if (const std::vector<std::uint8_t> block = HostFullGame(entry.name); !block.empty())
+            modes.push_back({"the host's full game, one card conceded", block, 12000});
         for (std::size_t m = 0; m < modes.size(); ++m) {
             const Mode& mode = modes[m];
             CAPTURE(std::string(mode.what));

@@ -2,7 +2,8 @@
 // each game at one table (the host's person at seat 0, the guest's at seat
 // 1, computer players on the other seats), each user's seat played as the
 // computer would (War's and Arlington's by clicks), the other side's
-// mirrored, to the end of the game. After every move the two tables and
+// mirrored, to the end of the game (War's full game by the host's options
+// every other seed, up to a cap). After every move the two tables and
 // their generators must agree. VANTREL_TWIN_SEEDS sets how many seeds each
 // game plays; without it a game plays what fits a few seconds. Every game
 // of MutationGames.h is played, each in a test of its own.
@@ -29,6 +30,8 @@ namespace {
 constexpr DWORD kBudgetMs = 4000;
 constexpr unsigned kMinSeeds = 5;
 const wchar_t kOutOfStep[] = L"no longer agree";
+// A game played by the host's block stops here.
+constexpr int kCappedSteps = 2000;
 
 // The seeds VANTREL_TWIN_SEEDS asks for; 0: the default run's budget.
 unsigned SeedsAsked()
@@ -70,8 +73,10 @@ struct Outcome {
     int compared = 0;
 };
 
-// One whole game of `seed` at a table of two programs.
-Outcome PlaySeed(const GameEntry& entry, unsigned seed)
+// One whole game of `seed` at a table of two programs; with a host's
+// block (his options, which the guest's own file does not hold), a game
+// played up to the cap.
+Outcome PlaySeed(const GameEntry& entry, unsigned seed, const std::vector<std::uint8_t>& hostBlock = {})
 {
     Outcome outcome;
     const std::string name = entry.name;
@@ -90,6 +95,8 @@ Outcome PlaySeed(const GameEntry& entry, unsigned seed)
     Messages guestTold;
     hostTold.Attach(*host);
     guestTold.Attach(*guest);
+    if (!hostBlock.empty())
+        host->ApplyRemoteOptions(hostBlock.data(), hostBlock.size());
     host->SetConnection(&hostLink);
     guest->SetConnection(&guestLink);
     SeatHostAndGuest(*host, 0);
@@ -128,8 +135,10 @@ Outcome PlaySeed(const GameEntry& entry, unsigned seed)
     b.CheckNow();
     twin.NoteBoth();
 
+    const bool capped = !hostBlock.empty();
+    const int steps = capped ? kCappedSteps : 2 * entry.maxTicks;
     bool ended = false;
-    for (int step = 0; step < 2 * entry.maxTicks; ++step) {
+    for (int step = 0; step < steps; ++step) {
         if (Ended(*host) && Ended(*guest)) {
             ended = true;
             break;
@@ -156,10 +165,9 @@ Outcome PlaySeed(const GameEntry& entry, unsigned seed)
         outcome.desync = twin.Report();
     if (outcome.desync.empty() && ended && !together && !twin.Finish())
         outcome.desync = twin.Report();
-    if (outcome.desync.empty() && ended &&
-        TableState(*host, false, true, together) != TableState(*guest, false, true, together))
-        outcome.desync = "the games end apart\n  host:  " + TableState(*host, false, true, together) +
-                         "\n  guest: " + TableState(*guest, false, true, together);
+    auto end = [together](CardGame& game) { return together ? EndState(game) : TableState(game, false); };
+    if (outcome.desync.empty() && ended && end(*host) != end(*guest))
+        outcome.desync = "the games end apart\n  host:  " + end(*host) + "\n  guest: " + end(*guest);
     for (const Messages* told : {&hostTold, &guestTold}) {
         for (const std::wstring& text : told->texts) {
             if (outcome.desync.empty() && text.find(kOutOfStep) != std::wstring::npos)
@@ -171,9 +179,11 @@ Outcome PlaySeed(const GameEntry& entry, unsigned seed)
         outcome.compared = static_cast<int>(std::min(a.Trace().size(), b.Trace().size()));
     if (!a.Problems().empty() || !b.Problems().empty())
         outcome.fault = "a game broke the rules\nhost: " + a.Report() + "guest: " + b.Report();
-    else if (!ended && outcome.desync.empty())
-        outcome.fault = "no end after " + std::to_string(2 * entry.maxTicks) + " steps\n  host:  " + a.Snapshot() +
+    else if (!ended && !capped && outcome.desync.empty())
+        outcome.fault = "no end after " + std::to_string(steps) + " steps\n  host:  " + a.Snapshot() +
                         "\n  guest: " + b.Snapshot();
+    else if (capped && guest->GetOptionsBlock() != hostBlock)
+        outcome.fault = "the guest plays by other options than the host's";
     else if (outcome.desync.empty() && twin.Delivered() == 0)
         outcome.fault = "no frame went between the programs";
 
@@ -199,7 +209,9 @@ TEST_CASE("Seeded twins through fake connections: seed after seed, whole games m
         for (unsigned seed = 1;; ++seed) {
             if (asked ? seeds >= asked : seeds >= kMinSeeds && GetTickCount() - start > kBudgetMs)
                 break;
-            const Outcome outcome = PlaySeed(entry, seed);
+            // Every other seed of a game with a full game plays it by the host's options.
+            const std::vector<std::uint8_t> block = seed % 2 == 0 ? HostFullGame(entry.name) : std::vector<std::uint8_t>{};
+            const Outcome outcome = PlaySeed(entry, seed, block);
             ++seeds;
             ticks += outcome.ticks;
             compared += outcome.compared;
@@ -212,6 +224,12 @@ TEST_CASE("Seeded twins through fake connections: seed after seed, whole games m
                 if (faults == 0)
                     FAIL_CHECK("first fault, seed " << seed << ": " << outcome.fault);
                 ++faults;
+            }
+            // A long run shows how far it has come.
+            if (asked && seeds % 50 == 0) {
+                std::printf("%s: %u seeds so far, %u desyncs, %u other faults, %lu ms\n", entry.name, seeds, desyncs,
+                            faults, static_cast<unsigned long>(GetTickCount() - start));
+                std::fflush(stdout);
             }
         }
         CHECK(desyncs == 0);
