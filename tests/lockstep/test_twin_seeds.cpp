@@ -5,7 +5,8 @@
 // mirrored, to the end of the game (War's full game by the host's options
 // every other seed, up to a cap). After every move the two tables and
 // their generators must agree. VANTREL_TWIN_SEEDS sets how many seeds each
-// game plays; without it a game plays what fits a few seconds. Every game
+// game plays (VANTREL_TWIN_FIRST_SEED the first, 1 by default); without it
+// a game plays what fits a few seconds. Every game
 // of MutationGames.h is played, each in a test of its own.
 // ctest: EACH_GAME ../files/MutationGames.h
 #include <doctest/doctest.h>
@@ -15,6 +16,7 @@
 #include "support/GameHarness.h"
 #include "support/TestFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,13 +35,13 @@ const wchar_t kOutOfStep[] = L"no longer agree";
 // A game played by the host's block stops here.
 constexpr int kCappedSteps = 2000;
 
-// The seeds VANTREL_TWIN_SEEDS asks for; 0: the default run's budget.
-unsigned SeedsAsked()
+// A number the environment gives, else `otherwise`.
+unsigned Asked(const wchar_t* name, unsigned otherwise)
 {
     wchar_t text[16] = {};
-    const DWORD length = GetEnvironmentVariableW(L"VANTREL_TWIN_SEEDS", text, 16);
+    const DWORD length = GetEnvironmentVariableW(name, text, 16);
     if (length == 0 || length >= 16)
-        return 0;
+        return otherwise;
     return static_cast<unsigned>(std::wcstoul(text, nullptr, 10));
 }
 
@@ -197,7 +199,10 @@ Outcome PlaySeed(const GameEntry& entry, unsigned seed, const std::vector<std::u
 TEST_CASE("Seeded twins through fake connections: seed after seed, whole games move for move, the same tables "
           "and draws on both programs")
 {
-    const unsigned asked = SeedsAsked();
+    // How many seeds (0: the default run's budget), from which one: a long
+    // run may be shared out or taken up again where it stopped.
+    const unsigned asked = Asked(L"VANTREL_TWIN_SEEDS", 0);
+    const unsigned first = std::max(1u, Asked(L"VANTREL_TWIN_FIRST_SEED", 1));
     for (const GameEntry& entry : ChosenGames()) {
         CAPTURE(std::string(entry.name));
         const DWORD start = GetTickCount();
@@ -206,7 +211,7 @@ TEST_CASE("Seeded twins through fake connections: seed after seed, whole games m
         unsigned faults = 0;
         long long ticks = 0;
         long long compared = 0;
-        for (unsigned seed = 1;; ++seed) {
+        for (unsigned seed = first;; ++seed) {
             if (asked ? seeds >= asked : seeds >= kMinSeeds && GetTickCount() - start > kBudgetMs)
                 break;
             // Every other seed of a game with a full game plays it by the host's options.
