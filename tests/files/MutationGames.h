@@ -90,6 +90,16 @@ inline void NameSeats(CardGame& game)
         game.SetPlayer(seat, seat == 0 ? L"Card Shark" : L"Computer", seat != 0);
 }
 
+// ... and at an online table of two programs: the host's person at seat 0,
+// the guest's at seat 1, this program's at `position`, computer players
+// on the other seats.
+inline void SeatHostAndGuest(CardGame& game, unsigned position)
+{
+    game.SetPosition(position);
+    for (unsigned seat = 0; seat < game.GetPlayerCount(); ++seat)
+        game.SetPlayer(seat, seat == 0 ? L"Host" : seat == 1 ? L"Guest" : L"Computer", seat > 1);
+}
+
 // The shell's way of making a game of the harness's type T (SetUpForTable):
 // on the table, or without any window.
 template <typename T>

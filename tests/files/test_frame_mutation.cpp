@@ -142,13 +142,6 @@ private:
     std::deque<Pending> pending_;
 };
 
-void SeatPeople(CardGame& game, unsigned position)
-{
-    game.SetPosition(position);
-    for (unsigned seat = 0; seat < game.GetPlayerCount(); ++seat)
-        game.SetPlayer(seat, seat == 0 ? L"Host" : seat == 1 ? L"Guest" : L"Computer", seat > 1);
-}
-
 // Over, or reset: nothing more to play.
 bool Ended(CardGame& game)
 {
@@ -184,8 +177,8 @@ TEST_CASE("Changed frames at a table of two programs: each game keeps to the rul
             FakeConnection guestLink{0x56544C32};
             host->SetConnection(&hostLink);
             guest->SetConnection(&guestLink);
-            SeatPeople(*host, 0);
-            SeatPeople(*guest, 1);
+            SeatHostAndGuest(*host, 0);
+            SeatHostAndGuest(*guest, 1);
             GameDriver a(*host, entry.piles, &answers);
             GameDriver b(*guest, entry.piles, &answers);
             a.SetMirroredSeats({1});

@@ -219,3 +219,57 @@ TEST_CASE("Twins without the mirrored draws drift apart")
     CHECK_FALSE(t.twin->RunUntil([](CardGame&, CardGame&) { return false; }, 2000));
     CHECK(t.twin->Report().find("the games part") != std::string::npos);
 }
+
+TEST_CASE("Twins that compare the generator find a missing draw before any card shows it")
+{
+    // Without the mirrored draws the tables agree until a card the draw chose
+    // is played; the generator's state parts at the draw itself.
+    Twin plain(606, 606, 3);
+    Twin close(606, 606, 3);
+    for (Twin* t : {&plain, &close}) {
+        t->hostDriver.SetRemoteMirror(nullptr);
+        t->guestDriver.SetRemoteMirror(nullptr);
+    }
+    close.hostDriver.TraceGenerator(true);
+    close.guestDriver.TraceGenerator(true);
+    close.twin->NoteArrivals(true);
+    close.twin->NoteBoth();
+    CHECK_FALSE(plain.twin->RunUntil([](CardGame&, CardGame&) { return false; }, 2000));
+    CHECK_FALSE(close.twin->RunUntil([](CardGame&, CardGame&) { return false; }, 2000));
+    CHECK(close.hostDriver.Ticks() < plain.hostDriver.Ticks());
+
+    // The parted states: the same table, another generator.
+    const std::string report = close.twin->Report();
+    REQUIRE(report.find("the games part") != std::string::npos);
+    auto line = [&report](const std::string& head) {
+        const std::size_t from = report.find(head);
+        REQUIRE(from != std::string::npos);
+        const std::string text = report.substr(from + head.size(), report.find('\n', from) - from - head.size());
+        const std::size_t generator = text.find(" | generator ");
+        REQUIRE(generator != std::string::npos);
+        return std::make_pair(text.substr(0, generator), text.substr(generator));
+    };
+    const auto host = line("host:  ");
+    const auto guest = line("guest: ");
+    CHECK(host.first == guest.first);
+    CHECK(host.second != guest.second);
+}
+
+TEST_CASE("Twins that compare the generator agree state for state on a whole game")
+{
+    Twin t(606, 606);
+    t.hostDriver.TraceGenerator(true);
+    t.guestDriver.TraceGenerator(true);
+    t.twin->NoteArrivals(true);
+    t.twin->NoteBoth();
+    const bool done = t.twin->RunUntil(
+        [&](CardGame&, CardGame&) {
+            return t.host->gamesEnded == 2 && t.guest->gamesEnded == 2 && t.host->STATUS == kStateIdle &&
+                   t.guest->STATUS == kStateIdle;
+        },
+        20000);
+    CHECK_MESSAGE(done, t.twin->Report());
+    CHECK_MESSAGE(t.twin->Finish(), t.twin->Report());
+    CHECK(t.hostDriver.Trace() == t.guestDriver.Trace());
+    CHECK(t.hostDriver.Trace().size() > 50);
+}

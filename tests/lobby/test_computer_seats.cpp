@@ -75,24 +75,6 @@ double ProcessCpuMs()
     return ms(kernel) + ms(user);
 }
 
-// Every card of the game in one of the game's own places.
-GameDriver::PileList GamePlaces()
-{
-    return [](CardGame& game) {
-        std::vector<const BaseHand*> places;
-        game.CardPlaces(places);
-        std::vector<Pile> piles;
-        for (const BaseHand* place : places) {
-            bool seat = place == game.GetDeck();
-            for (unsigned s = 0; s < game.GetPlayerCount(); ++s)
-                seat = seat || place == game.GetSeat(s);
-            if (!seat)
-                piles.push_back({"place " + std::to_string(piles.size()), place});
-        }
-        return piles;
-    };
-}
-
 } // namespace
 
 TEST_CASE("War: the host at seat 0 gets one computer player, at seat 2; Quit online ends it within a second")

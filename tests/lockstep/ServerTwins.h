@@ -37,24 +37,8 @@ inline GameEntry ProgramGame(const std::wstring& name)
     return GameEntry{nullptr, nullptr, nullptr};
 }
 
-// Every card place the game lists that is neither its deck nor a seat: the
-// harness's piles for any game, without a test's own list.
-inline TestSupport::GameDriver::PileList GamePlaces()
-{
-    return [](CardGame& game) {
-        std::vector<const BaseHand*> places;
-        game.CardPlaces(places);
-        std::vector<TestSupport::Pile> piles;
-        for (const BaseHand* hand : places) {
-            bool seat = hand == game.GetDeck();
-            for (unsigned s = 0; !seat && s < game.GetPlayerCount(); ++s)
-                seat = hand == game.GetSeat(s);
-            if (hand && !seat)
-                piles.push_back({"place " + std::to_string(piles.size()), hand});
-        }
-        return piles;
-    };
-}
+using TestSupport::GamePlaces;
+using TestSupport::TableState;
 
 // The lobby seats two programs take at a table of `seats` seats (two-seat
 // tables use lobby seats 0 and 2).
@@ -116,49 +100,5 @@ private:
     std::wstring login_;
     std::wstring password_;
 };
-
-// What two programs at one table must agree on: the state, turn, dealer
-// and deal, each seat's bid and cards (a computer seat's in their order:
-// computer choices walk it), each partnership's score and tricks (a game
-// keeps them on a seat of its own choosing), every other card place, and
-// the generator's state (unless `withGenerator` is false). `withTurn`
-// false: a game whose seats play at once, where the turn is each program's
-// own. `ordered`: every hand and place in its order (where a person's
-// stack is dealt from, as in War).
-inline std::string TableState(CardGame& game, bool withTurn = true, bool withGenerator = true, bool ordered = false)
-{
-    std::ostringstream out;
-    out << "state " << game.GetState();
-    if (withTurn)
-        out << " turn " << game.GetTurn();
-    out << " dealer " << game.GetDealer() << " deal " << game.GetDealNumber();
-    const unsigned seats = game.GetPlayerCount();
-    const bool pairs = game.HasPartnerships() && seats == 4;
-    for (unsigned seat = 0; seat < seats; ++seat) {
-        const Player* player = game.GetSeat(seat);
-        if (!player)
-            continue;
-        long long score = player->score;
-        long long tricks = player->tricks;
-        if (pairs && seat < 2) {
-            score += game.GetSeat(seat + 2)->score;
-            tricks += game.GetSeat(seat + 2)->tricks;
-        }
-        out << " | seat " << seat;
-        if (!pairs || seat < 2)
-            out << " score " << score << " tricks " << tricks;
-        out << " bid " << player->bid << " ["
-            << (player->isComputer || ordered ? TestSupport::OrderedIds(*player) : TestSupport::SortedIds(*player))
-            << "]";
-    }
-    if (const Deck* deck = game.GetDeck())
-        out << " | deck [" << TestSupport::OrderedIds(*deck) << "]";
-    for (const TestSupport::Pile& pile : GamePlaces()(game))
-        out << " | " << pile.name << " ["
-            << (ordered ? TestSupport::OrderedIds(*pile.hand) : TestSupport::SortedIds(*pile.hand)) << "]";
-    if (withGenerator)
-        out << " | generator " << game.GetRandom().StateDigest();
-    return out.str();
-}
 
 } // namespace Lockstep

@@ -12,9 +12,8 @@
 #include <doctest/doctest.h>
 
 #include "ServerTwins.h"
+#include "TwinSettings.h"
 #include "files/MutationGames.h"
-#include "games/table/Durok.h"
-#include "games/trick/KnockoutWhist.h"
 
 #include "lib/LwFile.h"
 #include "support/ProgramDriver.h"
@@ -81,45 +80,6 @@ std::wstring Wide(const char* text)
     for (; *text; ++text)
         out += static_cast<wchar_t>(*text);
     return out;
-}
-
-// States a twin leaves out of its trace: a pause the trick's taker makes
-// and the other program passes at another tick.
-std::function<bool(CardGame&)> TraceFilter(const std::string& name)
-{
-    if (name == "Tablanette")
-        return [](CardGame& game) { return game.GetState() == kStateTrickComplete; };
-    return nullptr;
-}
-
-// The draws of the other side's choice, where one choice is not one
-// record (the games' own twin tests mirror them so).
-struct KnockoutView : KnockoutWhist {
-    using KnockoutWhist::MayPass;
-};
-GameDriver::LocalPolicy Mirror(const MutationTest::GameEntry& entry)
-{
-    const std::string name = entry.name;
-    if (name == "Durok") {
-        // One choice a decision: a send, or a whole cover.
-        return [](CardGame& game, unsigned seat) {
-            const auto& g = static_cast<const Durok&>(game);
-            bool started = false;
-            for (std::size_t k = 0; k < 5; ++k)
-                started = started || g.GetCoverPile(k).Count() > 0;
-            if (g.IsSend() || !started)
-                MirrorComputerChoice(game, seat);
-        };
-    }
-    if (name == "Knockout Whist") {
-        // A pass, or a dog's choice to pass or play, draws nothing.
-        return [](CardGame& game, unsigned seat) {
-            if (game.GetState() == kStatePlaying && static_cast<const KnockoutView&>(game).MayPass(seat))
-                return;
-            MirrorComputerChoice(game, seat);
-        };
-    }
-    return entry.mirror;
 }
 
 // Pumps what has come and waits a little when nothing has.
@@ -203,8 +163,8 @@ TEST_CASE("Seeded twins through the game server: whole games move for move, the 
             bool capped;                         // false: whole games
         };
         std::vector<Mode> modes = {{"the options file's", {}, false}};
-        if (std::string(entry.name) == "War")
-            modes.push_back({"the host's full game, one card conceded", {1, 1}, true});
+        if (const std::vector<std::uint8_t> block = HostFullGame(entry.name); !block.empty())
+            modes.push_back({"the host's full game, one card conceded", block, true});
         int seatingsSoFar = 0;
         for (std::size_t m = 0; m < modes.size(); ++m) {
             const Mode& mode = modes[m];
@@ -247,7 +207,7 @@ TEST_CASE("Seeded twins through the game server: whole games move for move, the 
                 GameDriver a(host.Game(), GamePlaces(), &answers);
                 GameDriver b(guest.Game(), GamePlaces(), &answers);
                 for (GameDriver* d : {&a, &b}) {
-                    if (GameDriver::LocalPolicy mirror = Mirror(entry))
+                    if (GameDriver::LocalPolicy mirror = entry.mirror)
                         d->SetRemoteMirror(mirror);
                 }
 
@@ -312,9 +272,7 @@ TEST_CASE("Seeded twins through the game server: whole games move for move, the 
                 a.SetMirroredSeats({guest.Game().GetPosition()});
                 b.SetMirroredSeats({host.Game().GetPosition()});
 
-                // War's seats play at once: each program's trace is its own, and
-                // the two agree whenever both have applied every record made.
-                const bool together = std::string(entry.name) == "War";
+                const bool together = PlaysAtOnce(entry.name);
                 MutationTest::UserClicks hostUser;
                 MutationTest::UserClicks guestUser;
                 if (entry.user) {
@@ -325,9 +283,7 @@ TEST_CASE("Seeded twins through the game server: whole games move for move, the 
                     hostUser = entry.user(seed);
                     guestUser = entry.user(seed + 1);
                 }
-                // Knockout Whist passes a seat that is out at another tick on the
-                // program whose user sits there.
-                const bool withTurn = std::string(entry.name) != "Knockout Whist";
+                const bool withTurn = ComparesTurn(entry.name);
                 Side hostSide{a, TraceFilter(entry.name), withTurn, {}, {}};
                 Side guestSide{b, TraceFilter(entry.name), withTurn, {}, {}};
                 std::size_t compared = 0;

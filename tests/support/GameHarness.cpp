@@ -323,12 +323,27 @@ bool GameDriver::Step()
     game_.Tick();
     ++ticks_;
     CheckNow();
-    if (game_.IsGameInProgress() && !(traceSkip_ && traceSkip_(game_))) {
-        std::string snapshot = Snapshot();
-        if (trace_.empty() || trace_.back() != snapshot)
-            trace_.push_back(std::move(snapshot));
-    }
+    NoteState();
     return problems_.empty();
+}
+
+void GameDriver::NoteState()
+{
+    if (!game_.IsGameInProgress() || (traceSkip_ && traceSkip_(game_)))
+        return;
+    std::string view = traceView_ ? traceView_(game_) : Snapshot();
+    if (!traceGenerator_) {
+        if (trace_.empty() || trace_.back() != view)
+            trace_.push_back(std::move(view));
+        return;
+    }
+    std::string entry = view + " | generator " + std::to_string(game_.GetRandom().StateDigest());
+    if (!trace_.empty() && view == lastView_) {
+        trace_.back() = std::move(entry);
+        return;
+    }
+    lastView_ = std::move(view);
+    trace_.push_back(std::move(entry));
 }
 
 bool GameDriver::RunUntil(const std::function<bool(CardGame&)>& done, int maxTicks)
@@ -490,6 +505,59 @@ void GameDriver::CheckNow()
         problems_.push_back("  at: " + Snapshot());
 }
 
+// ---- The state twins compare
+
+GameDriver::PileList GamePlaces()
+{
+    return [](CardGame& game) {
+        std::vector<const BaseHand*> places;
+        game.CardPlaces(places);
+        std::vector<Pile> piles;
+        for (const BaseHand* hand : places) {
+            bool seat = hand == game.GetDeck();
+            for (unsigned s = 0; !seat && s < game.GetPlayerCount(); ++s)
+                seat = hand == game.GetSeat(s);
+            if (hand && !seat)
+                piles.push_back({"place " + std::to_string(piles.size()), hand});
+        }
+        return piles;
+    };
+}
+
+std::string TableState(CardGame& game, bool withTurn, bool withGenerator, bool ordered)
+{
+    std::ostringstream out;
+    out << "state " << game.GetState();
+    if (withTurn)
+        out << " turn " << game.GetTurn();
+    out << " dealer " << game.GetDealer() << " deal " << game.GetDealNumber();
+    const unsigned seats = game.GetPlayerCount();
+    const bool pairs = game.HasPartnerships() && seats == 4;
+    for (unsigned seat = 0; seat < seats; ++seat) {
+        const Player* player = game.GetSeat(seat);
+        if (!player)
+            continue;
+        long long score = player->score;
+        long long tricks = player->tricks;
+        if (pairs && seat < 2) {
+            score += game.GetSeat(seat + 2)->score;
+            tricks += game.GetSeat(seat + 2)->tricks;
+        }
+        out << " | seat " << seat;
+        if (!pairs || seat < 2)
+            out << " score " << score << " tricks " << tricks;
+        out << " bid " << player->bid << " ["
+            << (player->isComputer || ordered ? OrderedIds(*player) : SortedIds(*player)) << "]";
+    }
+    if (const Deck* deck = game.GetDeck())
+        out << " | deck [" << OrderedIds(*deck) << "]";
+    for (const Pile& pile : GamePlaces()(game))
+        out << " | " << pile.name << " [" << (ordered ? OrderedIds(*pile.hand) : SortedIds(*pile.hand)) << "]";
+    if (withGenerator)
+        out << " | generator " << game.GetRandom().StateDigest();
+    return out.str();
+}
+
 // ---- TwinDriver
 
 TwinDriver::TwinDriver(GameDriver& host, FakeConnection& hostLink, GameDriver& guest, FakeConnection& guestLink)
@@ -499,14 +567,33 @@ TwinDriver::TwinDriver(GameDriver& host, FakeConnection& hostLink, GameDriver& g
     guest_.SetMirroredSeats({host_.Game().GetPosition()});
 }
 
+void TwinDriver::NoteBoth()
+{
+    host_.NoteState();
+    guest_.NoteState();
+}
+
 bool TwinDriver::Step()
 {
     host_.Step();
     delivered_ += hostLink_.DeliverTo(guest_.Game());
+    if (noteArrivals_)
+        guest_.NoteState();
     guest_.Step();
     delivered_ += guestLink_.DeliverTo(host_.Game());
+    if (noteArrivals_)
+        host_.NoteState();
     Compare();
     return problems_.empty() && host_.Problems().empty() && guest_.Problems().empty();
+}
+
+bool TwinDriver::Finish()
+{
+    Compare(true);
+    if (problems_.empty() && host_.Trace().size() != guest_.Trace().size())
+        problems_.push_back("the traces end apart: the host's has " + std::to_string(host_.Trace().size()) +
+                            " states, the guest's " + std::to_string(guest_.Trace().size()));
+    return problems_.empty();
 }
 
 bool TwinDriver::RunUntil(const std::function<bool(CardGame&, CardGame&)>& done, int maxTicks)
@@ -524,7 +611,7 @@ bool TwinDriver::RunUntil(const std::function<bool(CardGame&, CardGame&)>& done,
     return false;
 }
 
-void TwinDriver::Compare()
+void TwinDriver::Compare(bool all)
 {
     if (!problems_.empty())
         return;
@@ -534,7 +621,10 @@ void TwinDriver::Compare()
     }
     const auto& a = host_.Trace();
     const auto& b = guest_.Trace();
-    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t common = std::min(a.size(), b.size());
+    // The last state of either may not be over yet.
+    if (noteArrivals_ && !all && common > 0)
+        --common;
     for (; compared_ < common; ++compared_) {
         const std::size_t i = compared_;
         if (a[i] != b[i]) {

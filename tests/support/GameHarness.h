@@ -156,6 +156,12 @@ public:
     // Each seat's front record names that seat where the game's layout
     // keeps it (CardGame::MoveRecordSeat); on by default.
     void CheckRecordSeats(bool on) { checkRecordSeats_ = on; }
+    // What the trace keeps of each state (null: Snapshot()).
+    void SetTraceView(std::function<std::string(CardGame& game)> view) { traceView_ = std::move(view); }
+    // Each entry of the trace ends with the generator's state as the table
+    // left that state: a seat may draw a tick before its card shows, and
+    // two programs pass such a tick at other moments.
+    void TraceGenerator(bool on) { traceGenerator_ = on; }
 
     // One tick with everything around it; false once a problem was found.
     bool Step();
@@ -179,6 +185,9 @@ public:
     // order, space-separated: every program must hold them alike.
     std::string Snapshot() const;
     bool LocalSeatToAct() const;
+    // Adds the present state to the trace, as every tick does (a state
+    // reached by a frame between ticks, or the dealt table).
+    void NoteState();
     // Every card the game owns.
     const std::vector<const Card*>& AllCards() const { return allCards_; }
 
@@ -197,6 +206,9 @@ private:
     Check check_;
     std::function<bool(CardGame& game)> traceSkip_;
     std::function<unsigned(CardGame& game, unsigned seat)> seatTricks_;
+    std::function<std::string(CardGame& game)> traceView_;
+    bool traceGenerator_ = false;
+    std::string lastView_;
     bool checkRecordSeats_ = true;
     std::vector<const Card*> allCards_;
     std::vector<std::string> problems_;
@@ -214,6 +226,20 @@ void ComputerChoiceAsLocalMove(CardGame& game, unsigned seat);
 // as it was. The twin runs it for the other side's local seat.
 void MirrorComputerChoice(CardGame& game, unsigned seat);
 
+// Every card place the game lists (CardPlaces) that is neither its deck nor
+// a seat: the harness's piles for any game, without a test's own list.
+GameDriver::PileList GamePlaces();
+
+// What two programs at one table must agree on: the state, turn, dealer
+// and deal, each seat's bid and cards (a computer seat's in their order:
+// computer choices walk it), each partnership's score and tricks (a game
+// keeps them on a seat of its own choosing), every other card place, and
+// the generator's state (unless `withGenerator` is false). `withTurn`
+// false: a game whose seats play at once, where the turn is each program's
+// own. `ordered`: every hand and place in its order (where a person's
+// stack is dealt from, as in War).
+std::string TableState(CardGame& game, bool withTurn = true, bool withGenerator = true, bool ordered = false);
+
 // Two games at one online table, each the other's remote side: after each
 // game's tick its frames reach the other, and the two traces must agree
 // step for step. The test sets both games up (connections, seats, positions,
@@ -222,15 +248,24 @@ class TwinDriver {
 public:
     TwinDriver(GameDriver& host, FakeConnection& hostLink, GameDriver& guest, FakeConnection& guestLink);
 
+    // Also notes each game's state as the other's frames reach it, and
+    // compares a state only once both games have left it (an entry with
+    // the generator in it changes while the state lasts); Finish compares
+    // the rest. Off by default.
+    void NoteArrivals(bool on) { noteArrivals_ = on; }
+    // Notes both games' present state: the dealt tables, before a tick.
+    void NoteBoth();
     bool Step();
     bool RunUntil(const std::function<bool(CardGame& host, CardGame& guest)>& done, int maxTicks);
+    // Compares what is left of the two traces, whole: false when they differ.
+    bool Finish();
     const std::vector<std::string>& Problems() const { return problems_; }
     std::string Report() const;
     // Frames delivered so far, both ways.
     std::size_t Delivered() const { return delivered_; }
 
 private:
-    void Compare();
+    void Compare(bool all = false);
 
     GameDriver& host_;
     FakeConnection& hostLink_;
@@ -239,6 +274,7 @@ private:
     std::vector<std::string> problems_;
     std::size_t delivered_ = 0;
     std::size_t compared_ = 0;
+    bool noteArrivals_ = false;
 };
 
 } // namespace TestSupport
