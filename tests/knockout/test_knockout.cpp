@@ -10,6 +10,7 @@
 #include "lib/LwApp.h"
 #include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/TrickTable.h"
 #include "support/WideText.h"
@@ -210,27 +211,12 @@ void EndDealWith(TestKnockout& g, const std::array<std::uint32_t, 4>& tricks)
 
 TEST_CASE("The registry entry, the names, the rules page and the deck")
 {
-    CHECK(std::wstring(KnockoutWhist::GetName()) == L"Knockout Whist");
-    CHECK(KnockoutWhist::GetIndex() == 23);
-    GameTable table;
-    std::unique_ptr<CardGame> game(KnockoutWhist::Create(&table.statusBar, table.main.Get(), &table.renderer));
-    REQUIRE(game);
-    CHECK(std::wstring(game->GetDisplayName()) == L"Knockout Whist");
-    CHECK(game->GetRulesResourceId() == 12399);
-    CHECK(game->GetPlayerCount() == 4);
-    CHECK_FALSE(game->HasPartnerships());
-    CHECK(game->GetDealsPerGame() == 7);
-    CHECK(game->GetCardsPerDeal() == 7);
-
-    LwAppWindows app(12301, 12300, 12302, table.main.Get());
-    CHECK(std::wstring(app.GetResString(12300)) == L"Brindlemoor");
-    CHECK(std::wstring(app.GetResString(12301)) == L"KnockoutWhist");
-    CHECK(std::wstring(app.GetResString(12302)) == L"Knockout Whist");
+    const std::wstring page =
+        CheckRegistryEntry<KnockoutWhist>({L"Knockout Whist", 23, 12300, L"KnockoutWhist", 4, false, 7, 7});
+    LwAppWindows app(12301, 12300, 12302, nullptr);
     CHECK(std::wstring(app.GetResString(12309)) == L" has been knocked out.");
     CHECK(std::wstring(app.GetResString(12310)) == L" is in dog's life.");
     CHECK(std::wstring(app.GetResString(12311)) == kPlayNow);
-    const std::wstring page = ReadRcDataText(GetModuleHandleW(nullptr), 12399);
-    CHECK(page.find(L"<title>Knockout Whist</title>") != std::wstring::npos);
     CHECK(page.find(L"630") != std::wstring::npos);
 
     Table t;
@@ -961,25 +947,6 @@ TEST_CASE("Twins: a remote user knocked out and one in dog's life, at other sort
 
 namespace {
 
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::wstring SavedText(TestKnockout& game)
-{
-    LwXml writer;
-    game.SaveXml(writer);
-    return writer.GetOutputText();
-}
-
-void WriteSaved(const std::wstring& path, const std::wstring& text)
-{
-    std::vector<std::uint8_t> cipher;
-    REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
-    REQUIRE(WriteAllBytes(path, cipher));
-}
-
 std::string Details(TestKnockout& g)
 {
     std::ostringstream out;
@@ -989,19 +956,6 @@ std::string Details(TestKnockout& g)
     out << " | trick " << g.tracker.playedCount << " winner " << g.tracker.winnerSeat << " trump "
         << g.tracker.trumpSuit;
     return out.str();
-}
-
-// A fresh game on the same folders, as the next start of the program makes it.
-void Remake(Table& table)
-{
-    table.game.reset();
-    table.game = std::make_unique<TestKnockout>(table.table);
-    TestKnockout& g = *table.game;
-    g.SetComputerDelay(0);
-    g.SetSoundEnabled(false);
-    g.SetHallOfFameDirectory(table.folder.Path().c_str());
-    g.SetDataDirectory(table.folder.Path().c_str());
-    g.LayoutTable(0);
 }
 
 } // namespace
@@ -1066,7 +1020,7 @@ TEST_CASE("A game saved mid-deal ends as the uninterrupted game does: dogs with 
             const std::wstring path = saved.folder / L"Knockout WhistSave.xml";
             CHECK(Exists(path));
 
-            Remake(saved);
+            saved.Remake();
             TestKnockout& resumed = *saved.game;
             GameDriver resumedDriver(resumed, TestKnockout::PileList(), &answers);
             resumedDriver.SetCheck(Rules());

@@ -10,6 +10,7 @@
 #include "lib/LwApp.h"
 #include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/TrickTable.h"
 #include "support/WideText.h"
@@ -82,25 +83,7 @@ GameResult PlayWholeGame(unsigned seed, unsigned position, GameDriver::LocalPoli
 
 TEST_CASE("The registry entry, the names and the rules page")
 {
-    CHECK(std::wstring(Whist::GetName()) == L"Whist");
-    CHECK(Whist::GetIndex() == 19);
-    GameTable table;
-    std::unique_ptr<CardGame> game(Whist::Create(&table.statusBar, table.main.Get(), &table.renderer));
-    REQUIRE(game);
-    CHECK(std::wstring(game->GetDisplayName()) == L"Whist");
-    CHECK(game->GetRulesResourceId() == 11999);
-    CHECK(game->GetPlayerCount() == 4);
-    CHECK(game->HasPartnerships());
-    CHECK(game->GetDealsPerGame() == 8);
-    CHECK(game->GetCardsPerDeal() == 13);
-    CHECK_FALSE(game->IsGameInProgress());
-
-    LwAppWindows app(11901, 11900, 11902, table.main.Get());
-    CHECK(std::wstring(app.GetResString(11900)) == L"Brindlemoor");
-    CHECK(std::wstring(app.GetResString(11901)) == L"Whist");
-    CHECK(std::wstring(app.GetResString(11902)) == L"Whist");
-    const std::wstring page = ReadRcDataText(GetModuleHandleW(nullptr), 11999);
-    CHECK(page.find(L"<title>Whist</title>") != std::wstring::npos);
+    CheckRegistryEntry<Whist>({L"Whist", 19, 11900, L"Whist", 4, true, 8, 13});
 }
 
 TEST_CASE("The deck runs from the aces down to the twos, clubs to spades within a rank")
@@ -366,7 +349,7 @@ TEST_CASE("Whole games: the user in each seat, his cards the computer player's, 
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
-        PlayWholeGame(c.seed, c.position, c.click ? ClickTheComputersCard() : nullptr, c.singleClick);
+        PlayWholeGame(c.seed, c.position, c.click ? ClickTheComputersCard<TestWhist>() : nullptr, c.singleClick);
     }
 }
 
@@ -380,7 +363,7 @@ TEST_CASE("The same seed plays the same game, whichever road the user's cards ta
     CHECK(first.scores == again.scores);
 
     // Clicking the same cards makes the same draws and the same game.
-    const GameResult clicked = PlayWholeGame(4242, 0, ClickTheComputersCard());
+    const GameResult clicked = PlayWholeGame(4242, 0, ClickTheComputersCard<TestWhist>());
     CHECK(clicked.played == first.played);
     CHECK(clicked.scores == first.scores);
 
@@ -706,26 +689,6 @@ TEST_CASE("Twins with other sort settings hold every hand but the users' in one 
 
 namespace {
 
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// The saved game's text, as the game writes it.
-std::wstring SavedText(TestWhist& game)
-{
-    LwXml writer;
-    game.SaveXml(writer);
-    return writer.GetOutputText();
-}
-
-void WriteSaved(const std::wstring& path, const std::wstring& text)
-{
-    std::vector<std::uint8_t> cipher;
-    REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
-    REQUIRE(WriteAllBytes(path, cipher));
-}
-
 // Everything a restored game must have back.
 std::string Details(TestWhist& g)
 {
@@ -777,14 +740,7 @@ TEST_CASE("A game saved at a tick chosen by the seed ends as the uninterrupted g
 
         // The next start of the program: a fresh game, given the same
         // folders, restores it and removes the file.
-        saved.game.reset();
-        saved.game = std::make_unique<TestWhist>(saved.table);
-        TestWhist& resumed = *saved.game;
-        resumed.SetComputerDelay(0);
-        resumed.SetSoundEnabled(false);
-        resumed.SetHallOfFameDirectory(saved.folder.Path().c_str());
-        resumed.SetDataDirectory(saved.folder.Path().c_str());
-        resumed.LayoutTable(0);
+        TestWhist& resumed = saved.Remake();
         GameDriver resumedDriver(resumed, TestWhist::PileList(), &answers);
         resumedDriver.SetCheck(Rules());
         answers.Forget();
@@ -839,9 +795,7 @@ TEST_CASE("The WHIST element: each seat's played card, what it led and trumps, a
 
     // Read back into a fresh game: the same table, hand for hand.
     Table fresh(0);
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    REQUIRE(fresh->LoadXml(reader));
+    REQUIRE(ReadElement(*fresh, text));
     CHECK(fresh->IsReachable());
     fresh->SetPosition(fresh->POSITION);
     CHECK(Details(*fresh) == Details(*t));
@@ -957,9 +911,7 @@ TEST_CASE("Values out of range in the WHIST element are brought into range")
     text.replace(trumps, 24, L"<HAVETRUMP>-2147483648</HAVETRUMP>");
 
     Table t(0);
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    REQUIRE(t->LoadXml(reader));
+    REQUIRE(ReadElement(*t, text));
     CHECK(t->firstSuit[3] == kSuitNone);
     CHECK(t->haveTrump[3] == -2147483647);
 }

@@ -13,6 +13,7 @@
 #include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
@@ -57,21 +58,6 @@ void DeclareByDialog(Table& t, int index, std::vector<std::wstring>* items = nul
 Card* Find(BaseHand& hand, std::uint32_t rank, std::uint32_t suit)
 {
     return hand.FindCard(suit, rank);
-}
-
-std::wstring SavedText(TestZetema& g)
-{
-    LwXml writer;
-    g.SaveXml(writer);
-    return writer.GetOutputText();
-}
-
-// As the restore reads a file: the element, then whether the rules can reach it.
-bool LoadText(TestZetema& g, const std::wstring& text)
-{
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    return g.LoadXml(reader) && g.IsReachable();
 }
 
 } // namespace
