@@ -859,22 +859,10 @@ TEST_CASE("A saved game the rules cannot reach fails the restore, is kept aside 
             text = SavedText(*edit);
         }
         Table t(0);
-        const std::wstring path = t.folder / L"German WhistSave.xml";
-        WriteSaved(path, text);
-        answers.Forget();
-        answers.TopUp();
-        t->RestoreGame();
-        CHECK_FALSE(Exists(path));
-        if (c.restores) {
-            CHECK(answers.AskedDialogs().empty());
+        RestoreSaved(t, answers, L"German Whist", text, c.restores);
+        if (c.restores)
             CHECK(t->IsGameInProgress());
-        } else {
-            REQUIRE(answers.AskedDialogs().size() == 1);
-            CHECK(answers.AskedDialogs()[0].text == L"There was a problem restoring your saved game.");
-            CHECK(answers.AskedDialogs()[0].caption == L"German Whist");
-            CHECK(t->STATUS == kStateIdle);
-            CHECK(Exists(t.folder / L"German WhistSave.bad"));
+        else
             CHECK_FALSE(t->Stock().visible);
-        }
     }
 }

@@ -1121,11 +1121,6 @@ TEST_CASE("The KNOCKOUTWHIST element: its fields and their order, the total kept
         CHECK(at != std::wstring::npos);
     CHECK(std::is_sorted(std::begin(order), std::end(order)));
 
-    auto replace = [](std::wstring text, const std::wstring& from, const std::wstring& to) {
-        const std::size_t at = text.find(from);
-        REQUIRE(at != std::wstring::npos);
-        return text.replace(at, from.size(), to);
-    };
     struct Case {
         const char* name;
         std::wstring text;
@@ -1134,18 +1129,18 @@ TEST_CASE("The KNOCKOUTWHIST element: its fields and their order, the total kept
     };
     const Case cases[] = {
         {"the good file", good, true, 60},
-        {"no KNOCKOUTTOTAL: 0", replace(good, L"<KNOCKOUTTOTAL>60</KNOCKOUTTOTAL>", L""), true, 0},
-        {"a negative total", replace(good, L"<KNOCKOUTTOTAL>60<", L"<KNOCKOUTTOTAL>-60<"), false, 0},
-        {"three OUT entries", replace(good, L"<OUT>0,0,0,1</OUT>", L"<OUT>0,0,1</OUT>"), false, 0},
-        {"five OUT entries", replace(good, L"<OUT>0,0,0,1</OUT>", L"<OUT>0,0,0,1,0</OUT>"), false, 0},
-        {"no OUT entry for the out seat", replace(good, L"<OUT>0,0,0,1</OUT>", L"<OUT>0,0,0,0</OUT>"), false, 0},
-        {"DOG1 past the seats", replace(good, L"<DOG1>4</DOG1>", L"<DOG1>5</DOG1>"), false, 0},
-        {"DOG2 negative", replace(good, L"<DOG2>4</DOG2>", L"<DOG2>-1</DOG2>"), false, 0},
-        {"TRICKNUMBER 0", replace(good, L"<TRICKNUMBER>1<", L"<TRICKNUMBER>0<"), false, 0},
-        {"TRICKNUMBER past the deal", replace(good, L"<TRICKNUMBER>1<", L"<TRICKNUMBER>9<"), false, 0},
-        {"the bidder out", replace(good, L"<BIDDER>2<", L"<BIDDER>3<"), false, 0},
+        {"no KNOCKOUTTOTAL: 0", Replace(good, L"<KNOCKOUTTOTAL>60</KNOCKOUTTOTAL>", L""), true, 0},
+        {"a negative total", Replace(good, L"<KNOCKOUTTOTAL>60<", L"<KNOCKOUTTOTAL>-60<"), false, 0},
+        {"three OUT entries", Replace(good, L"<OUT>0,0,0,1</OUT>", L"<OUT>0,0,1</OUT>"), false, 0},
+        {"five OUT entries", Replace(good, L"<OUT>0,0,0,1</OUT>", L"<OUT>0,0,0,1,0</OUT>"), false, 0},
+        {"no OUT entry for the out seat", Replace(good, L"<OUT>0,0,0,1</OUT>", L"<OUT>0,0,0,0</OUT>"), false, 0},
+        {"DOG1 past the seats", Replace(good, L"<DOG1>4</DOG1>", L"<DOG1>5</DOG1>"), false, 0},
+        {"DOG2 negative", Replace(good, L"<DOG2>4</DOG2>", L"<DOG2>-1</DOG2>"), false, 0},
+        {"TRICKNUMBER 0", Replace(good, L"<TRICKNUMBER>1<", L"<TRICKNUMBER>0<"), false, 0},
+        {"TRICKNUMBER past the deal", Replace(good, L"<TRICKNUMBER>1<", L"<TRICKNUMBER>9<"), false, 0},
+        {"the bidder out", Replace(good, L"<BIDDER>2<", L"<BIDDER>3<"), false, 0},
         {"cut before the end", good.substr(0, good.size() - 12), false, 0},
-        {"a dog that is out", replace(good, L"<DOG1>4</DOG1>", L"<DOG1>3</DOG1>"), false, 0},
+        {"a dog that is out", Replace(good, L"<DOG1>4</DOG1>", L"<DOG1>3</DOG1>"), false, 0},
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
@@ -1172,7 +1167,7 @@ TEST_CASE("The KNOCKOUTWHIST element: its fields and their order, the total kept
 
     // A bidder past the seats is brought to the last seat.
     LwXml reader;
-    const std::wstring pastSeats = replace(good, L"<BIDDER>2<", L"<BIDDER>9<");
+    const std::wstring pastSeats = Replace(good, L"<BIDDER>2<", L"<BIDDER>9<");
     reader.LoadText(pastSeats.c_str(), pastSeats.size());
     Table t(0);
     REQUIRE(t->LoadXml(reader));

@@ -444,23 +444,11 @@ TEST_CASE("The KNAVES element read back, and saves the rules cannot reach refuse
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
         Table<TestKnaves> t(0);
-        const std::wstring path = t.folder / L"KnavesSave.xml";
-        WriteSaved(path, c.text);
-        answers.Forget();
-        answers.TopUp();
-        t->RestoreGame();
-        CHECK_FALSE(Exists(path));
+        RestoreSaved(t, answers, L"Knaves", c.text, c.restores);
         if (c.restores) {
-            CHECK(answers.AskedDialogs().empty());
             CHECK(Details(*t) == Details(*source));
             for (std::uint32_t suit = 0; suit < 5; ++suit)
                 CHECK(t->IsJackOut(suit) == source->IsJackOut(suit));
-        } else {
-            REQUIRE(answers.AskedDialogs().size() == 1);
-            CHECK(answers.AskedDialogs()[0].text == L"There was a problem restoring your saved game.");
-            CHECK(answers.AskedDialogs()[0].caption == L"Knaves");
-            CHECK(t->STATUS == kStateIdle);
-            CHECK(Exists(t.folder / L"KnavesSave.bad"));
         }
     }
 }

@@ -292,22 +292,9 @@ TEST_CASE("The SCOTCH element read back, and saves the rules cannot reach refuse
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
         Table<TestScotch> t(0);
-        const std::wstring path = t.folder / L"Scotch WhistSave.xml";
-        WriteSaved(path, c.text);
-        answers.Forget();
-        answers.TopUp();
-        t->RestoreGame();
-        CHECK_FALSE(Exists(path));
-        if (c.restores) {
-            CHECK(answers.AskedDialogs().empty());
+        RestoreSaved(t, answers, L"Scotch Whist", c.text, c.restores);
+        if (c.restores)
             CHECK(Details(*t) == Details(*source));
-        } else {
-            REQUIRE(answers.AskedDialogs().size() == 1);
-            CHECK(answers.AskedDialogs()[0].text == L"There was a problem restoring your saved game.");
-            CHECK(answers.AskedDialogs()[0].caption == L"Scotch Whist");
-            CHECK(t->STATUS == kStateIdle);
-            CHECK(Exists(t.folder / L"Scotch WhistSave.bad"));
-        }
     }
 }
 

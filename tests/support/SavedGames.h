@@ -1,10 +1,11 @@
 // A game's saved element in the tests: the text the game writes, reading it
-// back as the restore does, the enciphered file the shell reads, and edits
-// of the text that make a damaged file.
+// back as the restore does, the enciphered file the shell reads, edits of
+// the text that make a damaged file, and a file restored or refused.
 #pragma once
 
 #include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
+#include "support/GameHarness.h"
 #include "support/TestFiles.h"
 #include "VantrelKeys.h"
 
@@ -70,6 +71,32 @@ inline std::wstring Replace(std::wstring text, const std::wstring& from, const s
     const std::size_t at = text.find(from, anchor);
     REQUIRE_MESSAGE(at != std::wstring::npos, "no " << Narrow(from));
     return text.replace(at, from.size(), to);
+}
+
+// The text as the saved game of the game `name` (its display name), restored
+// as a start of the program does: the file is taken away either way; a
+// restore asks nothing, a refusal shows the one box under the game's name,
+// leaves an idle table and keeps the file aside.
+// `Table` is a test's table with one game: its `folder`, and the game behind ->.
+template <typename Table>
+void RestoreSaved(Table& t, AutoAnswer& answers, const std::wstring& name, const std::wstring& text, bool restores)
+{
+    const std::wstring path = t.folder / (name + L"Save.xml");
+    WriteSaved(path, text);
+    // One answerer for the whole test: two would both answer each box.
+    answers.Forget();
+    answers.TopUp();
+    t->RestoreGame();
+    CHECK_FALSE(Exists(path));
+    if (restores) {
+        CHECK(answers.AskedDialogs().empty());
+    } else {
+        REQUIRE(answers.AskedDialogs().size() == 1);
+        CHECK(answers.AskedDialogs()[0].text == L"There was a problem restoring your saved game.");
+        CHECK(answers.AskedDialogs()[0].caption == name);
+        CHECK(t->STATUS == kStateIdle);
+        CHECK(Exists(t.folder / (name + L"Save.bad")));
+    }
 }
 
 } // namespace TestSupport

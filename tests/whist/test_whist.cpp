@@ -825,11 +825,6 @@ TEST_CASE("A damaged WHIST element fails the restore, is kept aside and leaves a
         source->GetDeck()->WriteCard(w, source->Seat(next).CardAt(0));
         dealtCard = w.GetOutputText();
     }
-    auto replaceFirst = [](std::wstring text, const std::wstring& from, const std::wstring& to) {
-        const std::size_t at = text.find(from);
-        REQUIRE(at != std::wstring::npos);
-        return text.replace(at, from.size(), to);
-    };
     // The first CARD element after `anchor` left out.
     auto dropCard = [](std::wstring text, const std::wstring& anchor) {
         const std::size_t from = text.find(L"<CARD>", text.find(anchor));
@@ -850,46 +845,32 @@ TEST_CASE("A damaged WHIST element fails the restore, is kept aside and leaves a
         {"the good file", good, true},
         {"cut before the end of WHIST", good.substr(0, good.size() - 10), false},
         {"cut inside CURRENT", good.substr(0, good.find(L"<TRUMP>")), false},
-        {"no CARDGAME", replaceFirst(good, L"<CARDGAME>", L"<CARDGAMX>"), false},
-        {"a played card no deck has", replaceFirst(good, L"</CURRENT>",
+        {"no CARDGAME", Replace(good, L"<CARDGAME>", L"<CARDGAMX>"), false},
+        {"a played card no deck has", Replace(good, L"</CURRENT>",
                                                    L"<INDEX>1</INDEX><HAND><CARDS><CARD><ID>9999</ID></CARD>"
                                                    L"</CARDS></HAND></CURRENT>"),
          false},
-        {"a card in a seat's hand also on the table", replaceFirst(good, currentStart, currentStart + dealtCard),
+        {"a card in a seat's hand also on the table", Replace(good, currentStart, currentStart + dealtCard),
          false},
-        {"two trump cards", replaceFirst(good, L"<TRUMP>\r\n<HAND>\r\n<CARDS>\r\n",
+        {"two trump cards", Replace(good, L"<TRUMP>\r\n<HAND>\r\n<CARDS>\r\n",
                                          L"<TRUMP>\r\n<HAND>\r\n<CARDS>\r\n" + dealtCard),
          false},
         // Every card of the deck in exactly one place.
         {"a card left out of a seat's hand", dropCard(good, L"<PLAYERINDEX>2</PLAYERINDEX>"), false},
         {"a taken card left out", dropCard(good, L"<TAKEN>"), false},
-        {"no taken cards", replaceFirst(good, L"<TAKEN>", L"<TAKEX>"), false},
+        {"no taken cards", Replace(good, L"<TAKEN>", L"<TAKEX>"), false},
         {"a card in a seat's hand also taken",
-         replaceFirst(good, L"<TAKEN>\r\n<HAND>\r\n<CARDS>\r\n", L"<TAKEN>\r\n<HAND>\r\n<CARDS>\r\n" + dealtCard),
+         Replace(good, L"<TAKEN>\r\n<HAND>\r\n<CARDS>\r\n", L"<TAKEN>\r\n<HAND>\r\n<CARDS>\r\n" + dealtCard),
          false},
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
         Table t(0);
-        const std::wstring path = t.folder / L"WhistSave.xml";
-        WriteSaved(path, c.text);
-        // One answerer for the whole test: two would both answer each box.
-        answers.Forget();
-        answers.TopUp();
-        t->RestoreGame();
-        const auto& seen = answers;
-        CHECK_FALSE(Exists(path));
-        if (c.restores) {
-            CHECK(seen.AskedDialogs().empty());
+        RestoreSaved(t, answers, L"Whist", c.text, c.restores);
+        if (c.restores)
             CHECK(Details(*t) == Details(*source));
-        } else {
-            REQUIRE(seen.AskedDialogs().size() == 1);
-            CHECK(seen.AskedDialogs()[0].text == L"There was a problem restoring your saved game.");
-            CHECK(seen.AskedDialogs()[0].caption == L"Whist");
-            CHECK(t->STATUS == kStateIdle);
-            CHECK(Exists(t.folder / L"WhistSave.bad"));
+        else
             CHECK_FALSE(t->trumpHand->visible);
-        }
     }
 }
 

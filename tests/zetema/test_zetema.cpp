@@ -1079,11 +1079,6 @@ TEST_CASE("A saved game the rules cannot reach is refused")
         const std::size_t end = text.find(to, start) + to.size();
         return text.erase(start, end - start);
     };
-    auto replace = [](std::wstring text, const std::wstring& what, const std::wstring& with) {
-        const std::size_t at = text.find(what);
-        REQUIRE(at != std::wstring::npos);
-        return text.replace(at, what.size(), with);
-    };
     // The first element of that name given another value.
     auto value = [](std::wstring text, const std::wstring& name, const std::wstring& with) {
         const std::size_t start = text.find(L"<" + name + L">");
@@ -1110,7 +1105,7 @@ TEST_CASE("A saved game the rules cannot reach is refused")
     };
     const Case cases[] = {
         {"the game as saved", good, true},
-        {"a declaration applied in the turn", replace(good, L"<HAVEBID/>", L"<HAVEBID>1</HAVEBID>"), true},
+        {"a declaration applied in the turn", Replace(good, L"<HAVEBID/>", L"<HAVEBID>1</HAVEBID>"), true},
         {"no CARDGAME", cut(good, L"<ZETEMA>", L"<CARDGAME>", L"</CARDGAME>\r\n"), false},
         {"the kings' pile left out", cut(good, L"<INDEX>13</INDEX>", L"<SELECTABLEHAND>", L"</SELECTABLEHAND>\r\n"),
          false},
@@ -1128,9 +1123,9 @@ TEST_CASE("A saved game the rules cannot reach is refused")
         {"a married card without its partner", move(good, L"<MARRIED>", L"<DECK>"), false},
         {"a card missing", move(good, L"<DECK>", L""), false},
         {"a card in two places", copy(good, L"<DECK>", L"<CLAIMED>"), false},
-        {"a deal over with cards in hand", replace(good, L"<STATUS>2</STATUS>", L"<STATUS>32</STATUS>"), false},
+        {"a deal over with cards in hand", Replace(good, L"<STATUS>2</STATUS>", L"<STATUS>32</STATUS>"), false},
         {"a card of the stock with another face", value(good, L"RANK", L"14"), false},
-        {"a card of the stock face up", replace(good, L"<ISUP/>", L"<ISUP>1</ISUP>"), false},
+        {"a card of the stock face up", Replace(good, L"<ISUP/>", L"<ISUP>1</ISUP>"), false},
         {"deal nine of eight", value(good, L"GAME", L"9"), false},
     };
     // One table reads them all: a load starts from nothing.
