@@ -759,23 +759,11 @@ TEST_CASE("A saved game that is damaged or that the rules cannot reach is refuse
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
         Table t(0);
-        const std::wstring path = t.folder / L"CometSave.xml";
-        WriteSaved(path, c.text);
-        answers.Forget();
-        answers.TopUp();
-        t->RestoreGame();
-        CHECK_FALSE(Exists(path));
-        if (c.restores) {
-            CHECK(answers.AskedDialogs().empty());
+        RestoreSaved(t, answers, L"Comet", c.text, c.restores);
+        if (c.restores)
             CHECK(Details(*t) == Details(*source));
-        } else {
-            REQUIRE(answers.AskedDialogs().size() == 1);
-            CHECK(answers.AskedDialogs()[0].text == L"There was a problem restoring your saved game.");
-            CHECK(answers.AskedDialogs()[0].caption == L"Comet");
-            CHECK(t->STATUS == kStateIdle);
-            CHECK(Exists(t.folder / L"CometSave.bad"));
+        else
             CHECK_FALSE(t->GetCurrentPile().visible);
-        }
     }
 }
 
