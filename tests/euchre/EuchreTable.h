@@ -25,11 +25,8 @@
 
 class TestEuchre : public TestSupport::Exposed<Euchre> {
 public:
-    explicit TestEuchre(TestSupport::GameTable& table) : Exposed(table)
-    {
-    }
-    // A game without windows, for tests of its rules alone.
-    TestEuchre() : Exposed() {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
     using Euchre::acrossSeat;
     using Euchre::bidRound;

@@ -23,11 +23,8 @@
 
 class TestExacta : public TestSupport::Exposed<Exacta> {
 public:
-    explicit TestExacta(TestSupport::GameTable& table) : Exposed(table)
-    {
-    }
-    // A game without windows, for tests of its rules alone.
-    TestExacta() : Exposed() {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
     using Exacta::options;
     using Exacta::SetOptions;

@@ -25,11 +25,8 @@
 
 class TestFunny : public TestSupport::Exposed<FunnyGame> {
 public:
-    explicit TestFunny(TestSupport::GameTable& table) : Exposed(table)
-    {
-    }
-    // A game without windows, for tests of its rules alone.
-    TestFunny() : Exposed() {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
     using FunnyGame::BIDSALLOWED;
     using FunnyGame::CURBID;

@@ -28,11 +28,8 @@
 
 class TestGermanWhist : public TestSupport::Exposed<GermanWhist> {
 public:
-    explicit TestGermanWhist(TestSupport::GameTable& table) : Exposed(table)
-    {
-    }
-    // A game without windows, for tests of its rules alone.
-    TestGermanWhist() : Exposed() {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
     using GermanWhist::ChooseDuckSuit;
     using GermanWhist::ChooseLosingCard;

@@ -29,9 +29,8 @@
 
 class TestJass : public TestSupport::Exposed<Jass> {
 public:
-    explicit TestJass(TestSupport::GameTable& table) : Exposed(table) {}
-    // A game without windows, for tests of its rules alone.
-    TestJass() : Exposed() {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
     using Jass::bella;
     using Jass::bidRound;

@@ -26,11 +26,8 @@
 
 class TestKnockout : public TestSupport::Exposed<KnockoutWhist> {
 public:
-    explicit TestKnockout(TestSupport::GameTable& table) : Exposed(table)
-    {
-    }
-    // A game without windows, for tests of its rules alone.
-    TestKnockout() : Exposed() {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
     using CardGame::cardsPerDeal;
     using KnockoutWhist::allowDog;

@@ -23,11 +23,8 @@
 
 class TestOhHell : public TestSupport::Exposed<OhHell> {
 public:
-    explicit TestOhHell(TestSupport::GameTable& table) : Exposed(table)
-    {
-    }
-    // A game without windows, for tests of its rules alone.
-    TestOhHell() : Exposed() {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
     using CardGame::cardsPerDeal;
     using OhHell::options;

@@ -78,8 +78,7 @@ inline unsigned TrickWinner(const std::vector<const Card*>& cards, unsigned lead
 template <typename Base>
 class Tested : public TestSupport::Exposed<Base> {
 public:
-    explicit Tested(TestSupport::GameTable& table) : TestSupport::Exposed<Base>(table) {}
-    Tested() = default;
+    using TestSupport::Exposed<Base>::Exposed;
 
     using Base::leftSeat;
     using Base::rightSeat;

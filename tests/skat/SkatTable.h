@@ -26,8 +26,8 @@
 
 class TestSkat : public TestSupport::Exposed<Skat> {
 public:
-    explicit TestSkat(TestSupport::GameTable& table) : Exposed(table) {}
-    TestSkat() : Exposed() {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
     using Skat::acrossSeat;
     using Skat::ALLOWREJECT;

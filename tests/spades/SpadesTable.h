@@ -24,11 +24,8 @@
 
 class TestSpades : public TestSupport::Exposed<Spades> {
 public:
-    explicit TestSpades(TestSupport::GameTable& table) : Exposed(table)
-    {
-    }
-    // A game without windows, for tests of its rules alone.
-    TestSpades() : Exposed() {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
     using Spades::bags;
     using Spades::options;

@@ -26,11 +26,8 @@
 
 class TestWhist : public TestSupport::Exposed<Whist> {
 public:
-    explicit TestWhist(TestSupport::GameTable& table) : Exposed(table)
-    {
-    }
-    // A game without windows, for tests of its rules alone.
-    TestWhist() : Exposed() {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
     using CardGame::computerDelay;
     using Whist::acrossSeat;
