@@ -215,9 +215,21 @@ function(vantrel_test_command src target out)
     endif()
     get_property(ready GLOBAL PROPERTY vantrel_server_${name}_ready)
     get_property(pass GLOBAL PROPERTY vantrel_server_${name}_pass)
+    # A test given a longer time of its own ("// ctest: TIMEOUT 600") gets it
+    # from the runner too (280 s by default), less the server's start and stop.
+    set(runner_time "")
+    file(STRINGS ${src} timeout REGEX "^// ctest: TIMEOUT [0-9]+")
+    if(timeout)
+        list(GET timeout 0 timeout)
+        string(REGEX REPLACE "^// ctest: TIMEOUT ([0-9]+).*$" "\\1" timeout "${timeout}")
+        math(EXPR seconds "${timeout} - 20")
+        if(seconds GREATER 280)
+            set(runner_time --test-seconds ${seconds})
+        endif()
+    endif()
     set(${out} ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/online/with_server.py --ready ${ready}
-        --pass ${pass} --server ${server} ${words} -- ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}>
-        PARENT_SCOPE)
+        --pass ${pass} ${runner_time} --server ${server} ${words} -- ${CMAKE_CROSSCOMPILING_EMULATOR}
+        $<TARGET_FILE:${target}> PARENT_SCOPE)
 endfunction()
 
 # Python tests of a test folder (test_*.py, run natively), with the folder's

@@ -85,6 +85,8 @@ public:
     // True when no card is in the trick, or a legal card of the hand beats
     // the winner.
     bool CanBeatWinner(const BaseHand& hand) const;
+    // Whether a legal card of the hand leaves the trick to the winner.
+    bool SomeLegalCardLoses(const BaseHand& hand) const;
     // a ranks above b: a trump above a non-trump, else the higher rank.
     bool CompareCards(const Card* a, const Card* b) const;
     bool HasNonTrump(const BaseHand& hand) const;
@@ -165,7 +167,6 @@ private:
     bool IsLastSeat() const;
     bool IsSecondLastSeat() const;
     bool HasLegalCard(const BaseHand& hand) const;
-    bool SomeLegalCardLoses(const BaseHand& hand) const;
     bool SomeLegalCardWinsWithoutPenalty(const BaseHand& hand) const;
     bool CanPassOn(const Card* card, const BaseHand& hand) const;
     Card* ChooseByPlace(const BaseHand& hand, LwLibrary::LwRandom& random) const;

@@ -936,12 +936,8 @@ void Bezique::SaveXml(LwXml& writer)
     CardGame::SaveXml(writer);
     for (unsigned seat = 0; seat < kSeats; ++seat) {
         writer.WriteUInt(L"INDEX", seat);
-        writer.BeginElement(L"CURRENT");
-        tableHands[seat]->SaveXml(writer, *deck);
-        writer.EndElement();
-        writer.BeginElement(L"OPENHAND");
-        openHands[seat]->SaveXml(writer, *deck);
-        writer.EndElement();
+        SaveHand(writer, L"CURRENT", *tableHands[seat]);
+        SaveHand(writer, L"OPENHAND", *openHands[seat]);
     }
     writer.WriteUInt(L"WHOCANDECLARE", whoCanDeclare);
     writer.WriteInt(L"TRICKPOINTS", trickPoints);
@@ -1095,25 +1091,7 @@ bool Bezique::IsReachableQueue(unsigned seat) const
 
 bool Bezique::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStateBidding:
-    case kStateBidsMade:
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
-        return false;
-    }
-    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || trumpHand->Count() != 0 ||
+    if (!IsReachableDelay(true, kComputerDelayTicks) || cardsPerDeal != kCardsPerDeal || trumpHand->Count() != 0 ||
         !TrickGame::IsReachable())
         return false;
     const bool dealOver = STATUS == kStateHandOver || STATUS == kStateGameOver;
@@ -1234,24 +1212,8 @@ bool Bezique::IsReachable() const
     }
     if (tracker.leadCard != lead || tracker.winnerCard != winner || (lead && tracker.winnerSeat != winnerSeat))
         return false;
-    for (const Card* card : tracker.lastTrick) {
-        if ((card != nullptr) != (closed > 0) || (card && taken->FindCardById(card->id) != card))
-            return false;
-    }
+    if (!IsReachableLastTrick(closed))
+        return false;
     // The cards still to be played, counted by face.
-    std::uint32_t unseen[PlayTracker::kSuits][PlayTracker::kRanks] = {};
-    for (const BaseHand* hand :
-         {static_cast<const BaseHand*>(seats[0].get()), static_cast<const BaseHand*>(seats[1].get()),
-          static_cast<const BaseHand*>(openHands[0].get()), static_cast<const BaseHand*>(openHands[1].get()),
-          static_cast<const BaseHand*>(deck.get())}) {
-        for (const HandEntry& entry : hand->Entries())
-            ++unseen[entry.card->suit][entry.card->rank];
-    }
-    for (std::uint32_t suit = 0; suit < PlayTracker::kSuits; ++suit) {
-        for (std::uint32_t rank = 0; rank < PlayTracker::kRanks; ++rank) {
-            if (tracker.unseen[suit][rank] != unseen[suit][rank])
-                return false;
-        }
-    }
-    return true;
+    return MatchesUnseen({openHands[0].get(), openHands[1].get(), deck.get()});
 }

@@ -46,12 +46,6 @@ constexpr std::uint32_t kJack = 11;
 // The deck's cards left after the deal and the turn-up.
 constexpr std::size_t kUndealt = 32 - 4 * kCardsPerDeal - 1;
 
-// Table layout, in pixels: the side seats' played cards and labels stand
-// this far from the edge, the partner's label this far below the top.
-constexpr int kSideMargin = 10;
-constexpr int kTopLabelOffset = 5;
-constexpr int kSideLabelGap = 10;
-
 bool IsEmptyPlay(const std::uint8_t* bytes)
 {
     if (!bytes)
@@ -142,67 +136,12 @@ void Euchre::SetPosition(unsigned seat)
     seats[leftSeat]->SetShowTricks(true);
     seats[acrossSeat]->SetShowTricks(false);
     seats[rightSeat]->SetShowTricks(false);
-
-    // Layout positions: 0 the local hand at the bottom, 1 just above it (the
-    // local played card), 2 halfway down (the side seats), 3 at the top.
-    LayoutSeats(5);
-    const int h = renderer && *renderer ? (*renderer)->GetCardHeight() : 0;
-    const std::uint32_t middle = static_cast<std::uint32_t>(seatAlign[2]);
-
-    Player& local = *seats[POSITION];
-    local.SetHorizontalLayout(kPlaceCentre | kPlaceSpread, 0);
-    local.SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[0]), seatHandOffset[0]);
-    TextWindow& localLabel = local.GetLabel();
-    localLabel.xFlags = kPlaceCentre;
-    localLabel.xOffset = 0;
-    localLabel.yFlags = static_cast<std::uint32_t>(seatAlign[0]);
-    localLabel.yOffset = seatLabelOffset[0];
-    tableHands[POSITION]->SetHorizontalLayout(kPlaceCentre, 0);
-    tableHands[POSITION]->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[1]), seatHandOffset[1]);
-
-    // The side seats: the played card at the edge, the name just below it.
-    for (auto [s, edge] : {std::pair<unsigned, std::uint32_t>{leftSeat, kPlaceLeft}, {rightSeat, kPlaceRight}}) {
-        TextWindow& label = seats[s]->GetLabel();
-        label.xFlags = edge;
-        label.xOffset = kSideMargin;
-        label.yFlags = kPlaceCentre;
-        label.yOffset = h / 2 + kSideLabelGap;
-        tableHands[s]->SetHorizontalLayout(edge, kSideMargin);
-        tableHands[s]->SetVerticalLayout(middle, seatHandOffset[2]);
-    }
-    TextWindow& acrossLabel = seats[acrossSeat]->GetLabel();
-    acrossLabel.xFlags = kPlaceCentre;
-    acrossLabel.xOffset = 0;
-    acrossLabel.yFlags = kPlaceTop;
-    acrossLabel.yOffset = kTopLabelOffset;
-    tableHands[acrossSeat]->SetHorizontalLayout(kPlaceCentre, 0);
-    tableHands[acrossSeat]->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[3]), seatHandOffset[3]);
-
-    // The turned-up card at the right, level with the partner's card.
-    trumpHand->SetHorizontalLayout(kPlaceRight, kSideMargin);
-    trumpHand->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[3]), seatHandOffset[3]);
-
-    // Only the user's own cards answer a click.
-    for (unsigned s = 0; s < kSeats; ++s) {
-        Player& player = *seats[s];
-        const bool own = s == POSITION;
-        player.clickCallback = own ? &CardGame::HandClickCallback : nullptr;
-        player.raiseMode = own ? kRaiseOne : kRaiseNone;
-        player.Relayout();
-        tableHands[s]->Relayout();
-    }
-    trumpHand->Relayout();
+    LayoutEdgeSeats(true);
 }
 
 void Euchre::LayoutTable(int toolbarHeight)
 {
-    if (IsGameInProgress())
-        SetPosition(POSITION);
-    const RECT area = TableArea(toolbarHeight);
-    LayoutHands(area);
-    trumpHand->Layout(area);
-    for (auto& hand : tableHands)
-        hand->Layout(area);
+    LayoutTrickTable(toolbarHeight, true);
 }
 
 // ---- The rules
@@ -790,25 +729,15 @@ void Euchre::OnCardClicked(Card* card)
 
 void Euchre::RestoreGame()
 {
-    const EuchreOptions own = options;
-    TrickGame::RestoreGame();
-    if (!IsGameInProgress())
-        options = own;
+    RestoreGameKeeping(options, [this](const EuchreOptions& own) { options = own; });
 }
 
 void Euchre::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"EUCHRE");
     CardGame::SaveXml(writer);
-    writer.BeginElement(L"CURRENT");
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        writer.WriteUInt(L"INDEX", seat);
-        tableHands[seat]->SaveXml(writer, *deck);
-    }
-    writer.EndElement();
-    writer.BeginElement(L"TRUMP");
-    trumpHand->SaveXml(writer, *deck);
-    writer.EndElement();
+    SaveTableHands(writer);
+    SaveHand(writer, L"TRUMP", *trumpHand);
     writer.WriteUInt(L"MAKESUIT", makeSuit);
     writer.WriteUInt(L"BIDROUND", bidRound);
     writer.WriteUInt(L"DEFENDER", defender);
@@ -1116,47 +1045,9 @@ bool Euchre::IsReachablePlay() const
     } else {
         if (leader == kNoSeat)
             return false;
-        const Card* lead = nullptr;
-        const Card* winner = nullptr;
-        unsigned winnerSeat = 0;
-        std::size_t i = 0;
+        // The seats after the trick hold nothing: every card on the table is in it.
         unsigned next = kNoSeat;
-        for (unsigned step = 0; step < kSeats; ++step) {
-            const unsigned seat = (leader + step) % kSeats;
-            if (!IsSeatPlaying(seat))
-                continue;
-            const Card* card = tableHands[seat]->FirstCard();
-            if (i >= onTable) {
-                if (card)
-                    return false;
-                if (next == kNoSeat)
-                    next = seat;
-                continue;
-            }
-            if (!card || tracker.thisTrick[i] != card)
-                return false;
-            ++i;
-            if (!lead) {
-                lead = winner = card;
-                winnerSeat = seat;
-            } else {
-                if (card->suit != lead->suit && seats[seat]->CountSuit(lead->suit) > 0)
-                    return false;
-                const bool trumps = card->suit == makeSuit;
-                const bool winnerTrumps = winner->suit == makeSuit;
-                if ((trumps && (!winnerTrumps || card->rank > winner->rank)) ||
-                    (!trumps && !winnerTrumps && card->suit == lead->suit && card->rank > winner->rank)) {
-                    winner = card;
-                    winnerSeat = seat;
-                }
-            }
-            MoveRecord record{};
-            if (const std::uint8_t* kept = seats[seat]->MoveAt(0))
-                std::memcpy(&record, kept, sizeof(record));
-            if (record.kind != kMovePlay || record.cardId != card->id)
-                return false;
-        }
-        if (tracker.leadCard != lead || tracker.winnerCard != winner || tracker.winnerSeat != winnerSeat)
+        if (!IsReachableTableCards(leader, onTable, [this](unsigned seat) { return IsSeatPlaying(seat); }, &next))
             return false;
         if (STATUS == kStatePlaying && TURN != next)
             return false;
@@ -1178,59 +1069,19 @@ bool Euchre::IsReachablePlay() const
                 return false;
         }
     }
-    for (const Card* card : tracker.lastTrick) {
-        if (card && taken->FindCardById(card->id) != card)
-            return false;
-    }
+    if (!IsReachableLastTrick(closed, false))
+        return false;
     if ((closed > 0) != std::any_of(tracker.lastTrick.begin(), tracker.lastTrick.end(), [](const Card* c) { return c; }))
         return false;
 
     // The cards still to be played and a turned-up card nobody took, by
     // their effective faces; the safe rounds no more than the deal gave.
-    std::uint32_t unseen[PlayTracker::kSuits][PlayTracker::kRanks] = {};
-    std::uint32_t dealt[PlayTracker::kSuits] = {};
-    for (const auto& seat : seats) {
-        for (const HandEntry& entry : seat->Entries())
-            ++unseen[entry.card->suit][entry.card->rank];
-    }
-    if (lone)
-        ++unseen[lone->suit][lone->rank];
-    for (std::size_t i = 0; i < deck->StoredCount(); ++i)
-        ++dealt[deck->StoredCard(i)->suit];
-    for (std::uint32_t suit = 0; suit < PlayTracker::kSuits; ++suit) {
-        for (std::uint32_t rank = 0; rank < PlayTracker::kRanks; ++rank) {
-            if (tracker.unseen[suit][rank] != unseen[suit][rank])
-                return false;
-        }
-        const std::int32_t most = static_cast<std::int32_t>(dealt[suit] / kSeats) - 1;
-        const std::int32_t rounds = tracker.safeRounds[suit];
-        if (suit == kSuitNone ? rounds != -1 : rounds > most || rounds < -static_cast<std::int32_t>(kCardsPerDeal))
-            return false;
-    }
-    return true;
+    return IsReachableUnseen({lone ? trumpHand.get() : nullptr});
 }
 
 bool Euchre::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStateBidding:
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateBidsMade:
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
-        return false;
-    }
-    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || trumpHand->Count() > 1 || !TrickGame::IsReachable())
+    if (!IsReachableDelay(true) || cardsPerDeal != kCardsPerDeal || trumpHand->Count() > 1 || !TrickGame::IsReachable())
         return false;
     if ((STATUS == kStateGameOver) != (GAME == 0))
         return false;

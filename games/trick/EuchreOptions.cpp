@@ -3,8 +3,6 @@
 #include "games/trick/Euchre.h"
 
 #include "lib/LwApp.h"
-#include "lib/LwHelpers.h"
-#include "lib/LwXml.h"
 
 #include <array>
 
@@ -53,52 +51,24 @@ void Euchre::CommitOptionsPage()
 
 void Euchre::SaveOptions() const
 {
-    LwXml writer;
-    writer.BeginElement(L"EUCHREOPTIONS");
-    writer.WriteBool(L"DEFENDALONE", options.defendAlone);
-    writer.WriteBool(L"MAKEALONE", options.makeAlone);
-    writer.EndElement();
-    WriteOptionsFile(writer); // a failed write leaves the new values for this run
+    SaveOptionFlags(L"EUCHREOPTIONS", L"DEFENDALONE", options.defendAlone, L"MAKEALONE", options.makeAlone);
 }
 
 void Euchre::LoadOptions()
 {
-    LwXml reader;
-    if (!ReadOptionsFile(reader))
-        return;
-    EuchreOptions read = options;
-    bool inRoot = false;
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"EUCHREOPTIONS")) {
-            if (end)
-                break;
-            inRoot = true;
-        } else if (inRoot && !end && StrEqualsIgnoreCase(name, L"DEFENDALONE")) {
-            if (const wchar_t* raw = reader.ReadText(L"DEFENDALONE"))
-                read.defendAlone = LwXml::ReadBool(raw);
-        } else if (inRoot && !end && StrEqualsIgnoreCase(name, L"MAKEALONE")) {
-            if (const wchar_t* raw = reader.ReadText(L"MAKEALONE"))
-                read.makeAlone = LwXml::ReadBool(raw);
-        }
-    }
-    if (inRoot)
-        options = read;
+    LoadOptionFlags(L"EUCHREOPTIONS", {L"DEFENDALONE", &options.defendAlone}, {L"MAKEALONE", &options.makeAlone});
 }
 
 std::vector<std::uint8_t> Euchre::GetOptionsBlock() const
 {
-    return {static_cast<std::uint8_t>(options.defendAlone ? 1 : 0), static_cast<std::uint8_t>(options.makeAlone ? 1 : 0)};
+    return OptionFlagsBlock(options.defendAlone, options.makeAlone);
 }
 
 CardGame::BlockUse Euchre::UseOptionsBlock(const std::uint8_t* block, std::size_t length)
 {
-    // Only a block this program could have sent: two bytes, each 0 or 1.
-    if (!block || length != kOptionsBlockSize || block[0] > 1 || block[1] > 1)
-        return BlockUse::Refused;
     EuchreOptions received;
-    received.defendAlone = block[0] == 1;
-    received.makeAlone = block[1] == 1;
+    if (!ReadOptionFlagsBlock(block, length, received.defendAlone, received.makeAlone))
+        return BlockUse::Refused;
     const bool changed = received != options;
     // The host's options hold for the table only; the file keeps ours.
     options = received;

@@ -28,10 +28,6 @@ constexpr int kRulesPage = 10699;
 constexpr unsigned kCardsPerDeal = 13;
 constexpr unsigned kDealsPerGame = 8;
 
-// Table layout, in pixels.
-constexpr int kSideMargin = 10;
-constexpr int kSideLabelGap = 10;
-
 } // namespace
 
 Exacta::Exacta(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer_)
@@ -98,51 +94,7 @@ void Exacta::SetPosition(unsigned seat)
     leftSeat = (POSITION + 1) % kSeats;
     acrossSeat = (POSITION + 2) % kSeats;
     rightSeat = (POSITION + 3) % kSeats;
-
-    LayoutSeats(5);
-    const int h = renderer && *renderer ? (*renderer)->GetCardHeight() : 0;
-    const std::uint32_t middle = static_cast<std::uint32_t>(seatAlign[2]);
-
-    Player& local = *seats[POSITION];
-    local.SetHorizontalLayout(kPlaceCentre | kPlaceSpread, 0);
-    local.SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[0]), seatHandOffset[0]);
-    TextWindow& localLabel = local.GetLabel();
-    localLabel.xFlags = kPlaceCentre;
-    localLabel.xOffset = 0;
-    localLabel.yFlags = static_cast<std::uint32_t>(seatAlign[0]);
-    localLabel.yOffset = seatLabelOffset[0];
-    tableHands[POSITION]->SetHorizontalLayout(kPlaceCentre, 0);
-    tableHands[POSITION]->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[1]), seatHandOffset[1]);
-
-    for (auto [s, edge] : {std::pair<unsigned, std::uint32_t>{leftSeat, kPlaceLeft}, {rightSeat, kPlaceRight}}) {
-        TextWindow& label = seats[s]->GetLabel();
-        label.xFlags = edge;
-        label.xOffset = kSideMargin;
-        label.yFlags = middle;
-        label.yOffset = h / 2 + kSideLabelGap;
-        tableHands[s]->SetHorizontalLayout(edge, kSideMargin);
-        tableHands[s]->SetVerticalLayout(middle, seatHandOffset[2]);
-    }
-    TextWindow& acrossLabel = seats[acrossSeat]->GetLabel();
-    acrossLabel.xFlags = kPlaceCentre;
-    acrossLabel.xOffset = 0;
-    acrossLabel.yFlags = static_cast<std::uint32_t>(seatAlign[3]);
-    acrossLabel.yOffset = seatLabelOffset[2];
-    tableHands[acrossSeat]->SetHorizontalLayout(kPlaceCentre, 0);
-    tableHands[acrossSeat]->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[3]), seatHandOffset[3]);
-
-    trumpHand->SetHorizontalLayout(kPlaceRight, kSideMargin);
-    trumpHand->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[3]), seatHandOffset[3]);
-
-    for (unsigned s = 0; s < kSeats; ++s) {
-        Player& player = *seats[s];
-        const bool own = s == POSITION;
-        player.clickCallback = own ? &CardGame::HandClickCallback : nullptr;
-        player.raiseMode = own ? kRaiseOne : kRaiseNone;
-        player.Relayout();
-        tableHands[s]->Relayout();
-    }
-    trumpHand->Relayout();
+    LayoutEdgeSeats(true);
 }
 
 void Exacta::SetSortOrder(unsigned order)
@@ -158,13 +110,7 @@ void Exacta::SetSortOrder(unsigned order)
 
 void Exacta::LayoutTable(int toolbarHeight)
 {
-    if (IsGameInProgress())
-        SetPosition(POSITION);
-    const RECT area = TableArea(toolbarHeight);
-    LayoutHands(area);
-    trumpHand->Layout(area);
-    for (auto& hand : tableHands)
-        hand->Layout(area);
+    LayoutTrickTable(toolbarHeight, true);
 }
 
 // ---- The rules
@@ -208,17 +154,6 @@ unsigned Exacta::BidsLaid() const
     for (const auto& hand : tableHands)
         laid += hand->Count() > 0 ? 1 : 0;
     return laid;
-}
-
-unsigned Exacta::HighestBidder() const
-{
-    unsigned best = BidOrder(0);
-    for (unsigned i = 1; i < kSeats; ++i) {
-        const unsigned s = BidOrder(i);
-        if (seats[s]->bid > seats[best]->bid)
-            best = s;
-    }
-    return best;
 }
 
 void Exacta::PutZeroCardsAway()
@@ -427,25 +362,15 @@ void Exacta::EndHand()
 
 void Exacta::RestoreGame()
 {
-    const ExactaOptions own = options;
-    TrickGame::RestoreGame();
-    if (!IsGameInProgress())
-        options = own;
+    RestoreGameKeeping(options, [this](const ExactaOptions& own) { options = own; });
 }
 
 void Exacta::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"EXACTA");
     CardGame::SaveXml(writer);
-    writer.BeginElement(L"CURRENT");
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        writer.WriteUInt(L"INDEX", seat);
-        tableHands[seat]->SaveXml(writer, *deck);
-    }
-    writer.EndElement();
-    writer.BeginElement(L"TRUMP");
-    trumpHand->SaveXml(writer, *deck);
-    writer.EndElement();
+    SaveTableHands(writer);
+    SaveHand(writer, L"TRUMP", *trumpHand);
     writer.WriteBool(L"ALLOWZERO", options.allowZero);
     writer.WriteBool(L"HIGHLEAD", options.highLead);
     SaveTaken(writer);
@@ -495,25 +420,7 @@ bool Exacta::IsReachableQueue(unsigned seat) const
 
 bool Exacta::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStateBidding:
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateBidsMade:
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
-        return false;
-    }
-    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || trumpHand->Count() > 1 || !TrickGame::IsReachable())
+    if (!IsReachableDelay(true) || cardsPerDeal != kCardsPerDeal || trumpHand->Count() > 1 || !TrickGame::IsReachable())
         return false;
     if ((STATUS == kStateGameOver) != (GAME == 0))
         return false;
@@ -605,42 +512,10 @@ bool Exacta::IsReachable() const
         if (tracker.playedCount != onTable || tracker.badSuit != kSuitNone ||
             tracker.badRank != PlayTracker::kNoRank || tracker.waitingSuit != kSuitNone || !tracker.trumpFirst)
             return false;
-        const Card* lead = nullptr;
-        const Card* winner = nullptr;
-        unsigned winnerSeat = 0;
-        for (unsigned i = 0; i < kSeats; ++i) {
-            const unsigned seat = (leader + i) % kSeats;
-            const Card* card = i < onTable ? tableHands[seat]->FirstCard() : nullptr;
-            if ((i < onTable) != (card != nullptr) || tracker.thisTrick[i] != card)
-                return false;
-            if (!card)
-                continue;
-            if (!lead) {
-                lead = winner = card;
-                winnerSeat = seat;
-            } else {
-                if (card->suit != lead->suit && seats[seat]->CountSuit(lead->suit) > 0)
-                    return false;
-                const bool trumps = card->suit == tracker.trumpSuit;
-                const bool winnerTrumps = winner->suit == tracker.trumpSuit;
-                if ((trumps && (!winnerTrumps || card->rank > winner->rank)) ||
-                    (!trumps && !winnerTrumps && card->suit == lead->suit && card->rank > winner->rank)) {
-                    winner = card;
-                    winnerSeat = seat;
-                }
-            }
-            MoveRecord record{};
-            if (const std::uint8_t* kept = seats[seat]->MoveAt(0))
-                std::memcpy(&record, kept, sizeof(record));
-            if (record.kind != kMovePlay || record.cardId != card->id)
-                return false;
-        }
-        if (tracker.leadCard != lead || tracker.winnerCard != winner || (lead && tracker.winnerSeat != winnerSeat))
+        if (!IsReachableTableCards(leader, onTable))
             return false;
-        for (const Card* card : tracker.lastTrick) {
-            if ((card != nullptr) != (closed > 0) || (card && taken->FindCardById(card->id) != card))
-                return false;
-        }
+        if (!IsReachableLastTrick(closed))
+            return false;
     }
     // The cards still to be played, counted by face: the hands and the bids laid.
     std::uint32_t unseen[PlayTracker::kSuits][PlayTracker::kRanks] = {};

@@ -90,8 +90,6 @@ public:
     // The card a bid record of the seat names: one of its hand, or its zero
     // card; null for any other.
     Card* BidCard(unsigned seat, std::uint32_t cardId) const;
-    // The highest bidder: the earliest from the dealer's left of equal bids.
-    unsigned HighestBidder() const;
 
     // ---- The computer player.
     Card* ChooseBidCard(unsigned seat);

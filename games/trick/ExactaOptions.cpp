@@ -3,8 +3,6 @@
 #include "games/trick/Exacta.h"
 
 #include "lib/LwApp.h"
-#include "lib/LwHelpers.h"
-#include "lib/LwXml.h"
 
 #include <array>
 
@@ -53,52 +51,24 @@ void Exacta::CommitOptionsPage()
 
 void Exacta::SaveOptions() const
 {
-    LwXml writer;
-    writer.BeginElement(L"EXACTAOPTIONS");
-    writer.WriteBool(L"ALLOWZERO", options.allowZero);
-    writer.WriteBool(L"HIGHLEAD", options.highLead);
-    writer.EndElement();
-    WriteOptionsFile(writer); // a failed write leaves the new values for this run
+    SaveOptionFlags(L"EXACTAOPTIONS", L"ALLOWZERO", options.allowZero, L"HIGHLEAD", options.highLead);
 }
 
 void Exacta::LoadOptions()
 {
-    LwXml reader;
-    if (!ReadOptionsFile(reader))
-        return;
-    ExactaOptions read = options;
-    bool inRoot = false;
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"EXACTAOPTIONS")) {
-            if (end)
-                break;
-            inRoot = true;
-        } else if (inRoot && !end && StrEqualsIgnoreCase(name, L"ALLOWZERO")) {
-            if (const wchar_t* raw = reader.ReadText(L"ALLOWZERO"))
-                read.allowZero = LwXml::ReadBool(raw);
-        } else if (inRoot && !end && StrEqualsIgnoreCase(name, L"HIGHLEAD")) {
-            if (const wchar_t* raw = reader.ReadText(L"HIGHLEAD"))
-                read.highLead = LwXml::ReadBool(raw);
-        }
-    }
-    if (inRoot)
-        options = read;
+    LoadOptionFlags(L"EXACTAOPTIONS", {L"ALLOWZERO", &options.allowZero}, {L"HIGHLEAD", &options.highLead});
 }
 
 std::vector<std::uint8_t> Exacta::GetOptionsBlock() const
 {
-    return {static_cast<std::uint8_t>(options.allowZero ? 1 : 0), static_cast<std::uint8_t>(options.highLead ? 1 : 0)};
+    return OptionFlagsBlock(options.allowZero, options.highLead);
 }
 
 CardGame::BlockUse Exacta::UseOptionsBlock(const std::uint8_t* block, std::size_t length)
 {
-    // Only a block this program could have sent: two bytes, each 0 or 1.
-    if (!block || length != kOptionsBlockSize || block[0] > 1 || block[1] > 1)
-        return BlockUse::Refused;
     ExactaOptions received;
-    received.allowZero = block[0] == 1;
-    received.highLead = block[1] == 1;
+    if (!ReadOptionFlagsBlock(block, length, received.allowZero, received.highLead))
+        return BlockUse::Refused;
     const bool changed = received != options;
     // The host's options hold for the table only; the file keeps ours.
     options = received;

@@ -79,12 +79,8 @@ Card* Exacta::ChooseComputerCard(unsigned seat)
             return tracker.ChooseCardLow(hand, random);
         // The seat winning now needs no more: let it have the trick.
         const Player& winning = *seats[tracker.winnerSeat % kSeats];
-        if (winning.tricks == winning.bid) {
-            for (const HandEntry& entry : hand.Entries()) {
-                if (tracker.IsLegalPlay(entry.card, hand) && !tracker.BeatsWinner(entry.card))
-                    return tracker.ChooseCardDuck(hand, random);
-            }
-        }
+        if (winning.tricks == winning.bid && tracker.SomeLegalCardLoses(hand))
+            return tracker.ChooseCardDuck(hand, random);
         if (tracker.CanBeatWinner(hand))
             return tracker.ChooseCardByPosition(hand, random, true);
         std::uint32_t bids = 0;

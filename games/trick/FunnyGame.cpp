@@ -439,14 +439,10 @@ void FunnyGame::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"FUNNYGAME");
     CardGame::SaveXml(writer);
-    writer.BeginElement(L"CURRENT");
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        writer.WriteUInt(L"INDEX", seat);
-        tableHands[seat]->SaveXml(writer, *deck);
+    SaveTableHands(writer, [&](unsigned seat) {
         writer.WriteUInt(L"FORCE", static_cast<std::uint32_t>(FORCE[seat]));
         writer.WriteUInt(L"PLAYERBIDS", PLAYERBIDS[seat]);
-    }
-    writer.EndElement();
+    });
     writer.WriteUInt(L"BIDSALLOWED", BIDSALLOWED);
     writer.WriteUInt(L"CURBID", CURBID);
     writer.WriteInt(L"CURRENTPOINTS", CURRENTPOINTS);

@@ -179,12 +179,7 @@ void GermanWhist::ResetGame()
 
 void GermanWhist::LayoutTable(int toolbarHeight)
 {
-    if (IsGameInProgress())
-        SetPosition(POSITION);
-    const RECT area = TableArea(toolbarHeight);
-    LayoutHands(area);
-    for (auto& hand : tableHands)
-        hand->Layout(area);
+    LayoutTrickTable(toolbarHeight, false);
 }
 
 void GermanWhist::ShowTable()
@@ -291,9 +286,7 @@ void GermanWhist::SaveXml(LwXml& writer)
     CardGame::SaveXml(writer);
     for (unsigned seat = 0; seat < kSeats; ++seat) {
         writer.WriteUInt(L"INDEX", seat);
-        writer.BeginElement(L"CURRENT");
-        tableHands[seat]->SaveXml(writer, *deck);
-        writer.EndElement();
+        SaveHand(writer, L"CURRENT", *tableHands[seat]);
     }
     writer.WriteUInt(L"SUIT", duckSuit);
     writer.WriteUInt(L"TRUMPSUIT", trumpSuit);
@@ -328,23 +321,7 @@ bool GermanWhist::IsReachable() const
 {
     // A trick being played or on view, the end of a deal or of the game,
     // each waiting no longer than its own pause.
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
-        return false;
-    }
-    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || trumpHand->Count() != 0 ||
+    if (!IsReachableDelay(false) || cardsPerDeal != kCardsPerDeal || trumpHand->Count() != 0 ||
         !TrickGame::IsReachable())
         return false;
     const bool dealOver = STATUS == kStateHandOver || STATUS == kStateGameOver;
@@ -418,59 +395,14 @@ bool GermanWhist::IsReachable() const
     if (tracker.playedCount != onTable || tracker.waitingSuit != kSuitNone || tracker.badSuit != kSuitNone ||
         tracker.badRank != PlayTracker::kNoRank || !tracker.trumpFirst)
         return false;
-    const Card* lead = nullptr;
-    const Card* winner = nullptr;
-    unsigned winnerSeat = 0;
-    for (unsigned i = 0; i < kSeats; ++i) {
-        const unsigned seat = (leader + i) % kSeats;
-        const Card* card = i < onTable ? tableHands[seat]->FirstCard() : nullptr;
-        if ((i < onTable) != (card != nullptr) || tracker.thisTrick[i] != card)
-            return false;
-        if (!card)
-            continue;
-        if (!card->isUp)
-            return false;
-        if (!lead) {
-            lead = winner = card;
-            winnerSeat = seat;
-        } else {
-            // Follow suit: another suit only from a seat without the led one.
-            if (card->suit != lead->suit && seats[seat]->CountSuit(lead->suit) > 0)
-                return false;
-            const bool trumps = card->suit == trumpSuit;
-            const bool winnerTrumps = winner->suit == trumpSuit;
-            if ((trumps && (!winnerTrumps || card->rank > winner->rank)) ||
-                (!trumps && !winnerTrumps && card->suit == lead->suit && card->rank > winner->rank)) {
-                winner = card;
-                winnerSeat = seat;
-            }
-        }
-        // Its record stays queued until the trick is closed.
-        const std::uint8_t* kept = seats[seat]->MoveAt(0);
-        MoveRecord record{};
-        if (kept)
-            std::memcpy(&record, kept, sizeof(record));
-        if (!kept || record.kind != kMovePlay || record.cardId != card->id)
-            return false;
-    }
-    if (tracker.leadCard != lead || tracker.winnerCard != winner || (lead && tracker.winnerSeat != winnerSeat))
+    if (!IsReachableTableCards(leader, onTable))
         return false;
-    for (const Card* card : tracker.lastTrick) {
-        if ((card != nullptr) != (closed > 0) || (card && taken->FindCardById(card->id) != card))
+    for (const auto& hand : tableHands) {
+        if (const Card* card = hand->FirstCard(); card && !card->isUp)
             return false;
     }
+    if (!IsReachableLastTrick(closed))
+        return false;
     // The cards still to be played, counted by face: both hands and the stock.
-    std::uint32_t unseen[PlayTracker::kSuits][PlayTracker::kRanks] = {};
-    for (const BaseHand* hand : {static_cast<const BaseHand*>(seats[0].get()),
-                                 static_cast<const BaseHand*>(seats[1].get()), static_cast<const BaseHand*>(deck.get())}) {
-        for (const HandEntry& entry : hand->Entries())
-            ++unseen[entry.card->suit][entry.card->rank];
-    }
-    for (std::uint32_t suit = 0; suit < PlayTracker::kSuits; ++suit) {
-        for (std::uint32_t rank = 0; rank < PlayTracker::kRanks; ++rank) {
-            if (tracker.unseen[suit][rank] != unseen[suit][rank])
-                return false;
-        }
-    }
-    return true;
+    return MatchesUnseen({deck.get()});
 }

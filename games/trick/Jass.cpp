@@ -191,13 +191,7 @@ void Jass::SetPosition(unsigned seat)
 
 void Jass::LayoutTable(int toolbarHeight)
 {
-    if (IsGameInProgress())
-        SetPosition(POSITION);
-    const RECT area = TableArea(toolbarHeight);
-    LayoutHands(area);
-    trumpHand->Layout(area);
-    for (auto& hand : tableHands)
-        hand->Layout(area);
+    LayoutTrickTable(toolbarHeight, true);
 }
 
 void Jass::ShowTable()
@@ -346,29 +340,24 @@ void Jass::LocalBid(unsigned seat)
 
 void Jass::ApplyQueuedBid(unsigned seat)
 {
-    Player* player = GetSeat(seat);
-    if (!player || player->MoveCount() == 0)
+    std::uint32_t bid = 0;
+    Player* player = TakeAllowedBid(seat, [this, seat](std::uint32_t b) { return IsAllowedBid(seat, b); }, bid);
+    if (!player)
         return;
-    MoveRecord record;
-    std::memcpy(&record, player->FrontMove(), sizeof(record));
-    if (record.kind != kMoveBid || !IsAllowedBid(seat, record.bid)) {
-        RefuseMove(seat);
-        return;
-    }
     if (bidRound == kJassDixRound) {
         player->PopMove();
-        if (record.bid == kJassExchangeDix)
+        if (bid == kJassExchangeDix)
             ExchangeDix(seat);
         StartPlay();
         return;
     }
-    lastBid = record.bid;
-    player->SetBid(record.bid, false);
-    player->SetBidText(BidName(record.bid));
+    lastBid = bid;
+    player->SetBid(bid, false);
+    player->SetBidText(BidName(bid));
     const unsigned other = (seat + 1) % kSeats;
     const std::uint32_t turnedSuit = trumpHand->FirstCard() ? trumpHand->FirstCard()->suit : kSuitNone;
     if (bidRound == kJassFirstRound) {
-        switch (record.bid) {
+        switch (bid) {
         case kJassSchmeiss:
             // The other seat's pass no longer stands: it must answer.
             if (KeptRecords(other) > 0)
@@ -390,8 +379,8 @@ void Jass::ApplyQueuedBid(unsigned seat)
         default:
             break;
         }
-    } else if (record.bid <= kJassChooseSpades) {
-        SetMaker(seat, record.bid);
+    } else if (bid <= kJassChooseSpades) {
+        SetMaker(seat, bid);
     }
     // Every seat's bid of this round applied; a record queued early (a
     // remote player already a step ahead) is no bid made.
@@ -714,19 +703,13 @@ void Jass::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"JASS");
     CardGame::SaveXml(writer);
-    writer.BeginElement(L"CURRENT");
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        writer.WriteUInt(L"INDEX", seat);
-        tableHands[seat]->SaveXml(writer, *deck);
+    SaveTableHands(writer, [&](unsigned seat) {
         writer.WriteUInt(L"BELLA", bella[seat]);
         writer.WriteUInt(L"SEQUENCE", sequence[seat]);
         writer.WriteUInt(L"SEQTOP", seqTop[seat]);
         writer.WriteUInt(L"SEQSUIT", seqSuit[seat]);
-    }
-    writer.EndElement();
-    writer.BeginElement(L"TRUMPCARD");
-    trumpHand->SaveXml(writer, *deck);
-    writer.EndElement();
+    });
+    SaveHand(writer, L"TRUMPCARD", *trumpHand);
     for (unsigned i = 0; i < handPoints.size(); ++i) {
         writer.WriteUInt(L"INDEX", i);
         writer.WriteInt(L"HANDPOINTS", handPoints[i]);
@@ -883,25 +866,7 @@ bool Jass::IsReachableQueue(unsigned seat) const
 
 bool Jass::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStateBidding:
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateBidsMade:
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
-        return false;
-    }
-    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || (STATUS == kStateGameOver) != (GAME == 0))
+    if (!IsReachableDelay(true) || cardsPerDeal != kCardsPerDeal || (STATUS == kStateGameOver) != (GAME == 0))
         return false;
     if (maker > kSeats || makeSuit > kSuitNone || (maker < kSeats) != (makeSuit <= kSuitSpades) ||
         tracker.trumpSuit != (maker < kSeats ? makeSuit : kSuitNone) || lastBid > kJassKeepDix)
@@ -1054,57 +1019,11 @@ bool Jass::IsReachablePlay() const
     if (tracker.playedCount != onTable || tracker.waitingSuit != kSuitNone || tracker.badSuit != kSuitNone ||
         tracker.badRank != PlayTracker::kNoRank)
         return false;
-    const Card* lead = nullptr;
-    const Card* winner = nullptr;
-    unsigned winnerSeat = 0;
-    for (unsigned i = 0; i < kSeats; ++i) {
-        const unsigned seat = (leader + i) % kSeats;
-        const Card* card = i < onTable ? tableHands[seat]->FirstCard() : nullptr;
-        if ((i < onTable) != (card != nullptr) || tracker.thisTrick[i] != card)
-            return false;
-        if (!card)
-            continue;
-        if (!lead) {
-            lead = winner = card;
-            winnerSeat = seat;
-        } else {
-            if (card->suit != lead->suit && seats[seat]->CountSuit(lead->suit) > 0)
-                return false;
-            const bool trumps = card->suit == makeSuit;
-            const bool winnerTrumps = winner->suit == makeSuit;
-            if ((trumps && (!winnerTrumps || card->rank > winner->rank)) ||
-                (!trumps && !winnerTrumps && card->suit == lead->suit && card->rank > winner->rank)) {
-                winner = card;
-                winnerSeat = seat;
-            }
-        }
-        const std::uint8_t* kept = seats[seat]->MoveAt(0);
-        MoveRecord record{};
-        if (kept)
-            std::memcpy(&record, kept, sizeof(record));
-        if (!kept || record.kind != kMovePlay || record.cardId != card->id)
-            return false;
-    }
-    if (tracker.leadCard != lead || tracker.winnerCard != winner || (lead && tracker.winnerSeat != winnerSeat))
+    if (!IsReachableTableCards(leader, onTable))
         return false;
-    for (const Card* card : tracker.lastTrick) {
-        if (card && taken->FindCardById(card->id) != card)
-            return false;
-    }
+    if (!IsReachableLastTrick(closed, false))
+        return false;
     // The cards still to be played, counted by face: the hands, the stock
     // and the face-up pile.
-    std::uint32_t unseen[PlayTracker::kSuits][PlayTracker::kRanks] = {};
-    for (const BaseHand* hand : {static_cast<const BaseHand*>(seats[0].get()),
-                                 static_cast<const BaseHand*>(seats[1].get()), static_cast<const BaseHand*>(deck.get()),
-                                 static_cast<const BaseHand*>(trumpHand.get())}) {
-        for (const HandEntry& entry : hand->Entries())
-            ++unseen[entry.card->suit][entry.card->rank];
-    }
-    for (std::uint32_t suit = 0; suit < PlayTracker::kSuits; ++suit) {
-        for (std::uint32_t rank = 0; rank < PlayTracker::kRanks; ++rank) {
-            if (tracker.unseen[suit][rank] != unseen[suit][rank])
-                return false;
-        }
-    }
-    return true;
+    return MatchesUnseen({deck.get(), trumpHand.get()});
 }

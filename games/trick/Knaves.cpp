@@ -183,13 +183,7 @@ void Knaves::StartHand(bool newGame, bool fromNetwork)
 
 void Knaves::LayoutTable(int toolbarHeight)
 {
-    if (IsGameInProgress())
-        SetPosition(POSITION);
-    RECT area = TableArea(toolbarHeight);
-    LayoutHands(area);
-    trumpHand->Layout(area);
-    for (auto& hand : tableHands)
-        hand->Layout(area);
+    LayoutTrickTable(toolbarHeight, true);
 }
 
 void Knaves::CardPlaces(std::vector<const BaseHand*>& places) const
@@ -224,17 +218,10 @@ void Knaves::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"KNAVES");
     CardGame::SaveXml(writer);
-    writer.BeginElement(L"CURRENT");
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        writer.WriteUInt(L"INDEX", seat);
-        tableHands[seat]->SaveXml(writer, *deck);
-    }
-    writer.EndElement();
+    SaveTableHands(writer);
     for (bool flag : dangerous)
         writer.WriteUInt(L"DANGEROUS", flag ? 1 : 0);
-    writer.BeginElement(L"TRUMP");
-    trumpHand->SaveXml(writer, *deck);
-    writer.EndElement();
+    SaveHand(writer, L"TRUMP", *trumpHand);
     writer.WriteInt(L"TRICKPOINTS", trickPoints);
     SaveTaken(writer);
     writer.EndElement();
@@ -242,23 +229,7 @@ void Knaves::SaveXml(LwXml& writer)
 
 bool Knaves::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
-        return false;
-    }
-    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || deck->Count() != 0 || trumpHand->Count() != 1 ||
+    if (!IsReachableDelay(false) || cardsPerDeal != kCardsPerDeal || deck->Count() != 0 || trumpHand->Count() != 1 ||
         !TrickGame::IsReachable())
         return false;
     const bool dealOver = STATUS == kStateHandOver || STATUS == kStateGameOver;

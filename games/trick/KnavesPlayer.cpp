@@ -112,10 +112,8 @@ Card* Knaves::ChooseLater(const Player& hand)
         return tracker.ChooseCardByPosition(hand, random, true);
     }
     // A jack is in the trick: lose it if any legal card can.
-    for (const HandEntry& entry : hand.Entries()) {
-        if (tracker.IsLegalPlay(entry.card, hand) && !tracker.BeatsWinner(entry.card))
-            return tracker.ChooseCardDuck(hand, random);
-    }
+    if (tracker.SomeLegalCardLoses(hand))
+        return tracker.ChooseCardDuck(hand, random);
     return tracker.ChooseCardByPosition(hand, random, true);
 }
 

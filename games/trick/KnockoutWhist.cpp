@@ -335,29 +335,21 @@ void KnockoutWhist::PlayCard(unsigned seat, Card* card)
     if (seat >= kSeats || !card)
         return;
     MoveCardToTable(seat, card);
-    AfterPlay();
+    AfterCardPlayed();
 }
 
 void KnockoutWhist::Pass(unsigned seat)
 {
     if (seat < kSeats)
         passed[seat] = true;
-    AfterPlay();
+    AfterCardPlayed();
 }
 
-void KnockoutWhist::AfterPlay()
+bool KnockoutWhist::HasMovedInTrick(unsigned seat) const
 {
     // A dog that waits has moved without a card on the table; a queued
     // record alone is no move (it may be one for the next trick).
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        if (IsSeatActive(seat) && tableHands[seat]->Count() == 0 && !passed[seat]) {
-            SetTurn((TURN + 1) % kSeats, true);
-            return;
-        }
-    }
-    SetPane(1, app.GetResString(kTextTrickOver));
-    STATUS = kStateTrickComplete;
-    DELAY = kTrickPauseTicks;
+    return seat < kSeats && (tableHands[seat]->Count() > 0 || passed[seat]);
 }
 
 std::size_t KnockoutWhist::KeptRecords(unsigned seat) const
@@ -462,15 +454,8 @@ void KnockoutWhist::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"KNOCKOUTWHIST");
     CardGame::SaveXml(writer);
-    writer.BeginElement(L"CURRENT");
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        writer.WriteUInt(L"INDEX", seat);
-        tableHands[seat]->SaveXml(writer, *deck);
-    }
-    writer.EndElement();
-    writer.BeginElement(L"TRUMP");
-    trumpHand->SaveXml(writer, *deck);
-    writer.EndElement();
+    SaveTableHands(writer);
+    SaveHand(writer, L"TRUMP", *trumpHand);
     writer.WriteUInt(L"BIDDER", bidder);
     writer.WriteBool(L"ALLOWDOG", allowDog);
     writer.WriteUInt(L"DOG1", dog1);
@@ -479,9 +464,7 @@ void KnockoutWhist::SaveXml(LwXml& writer)
     writer.WriteIntList(L"OUT", std::vector<std::int32_t>(out.begin(), out.end()));
     writer.WriteInt(L"KNOCKOUTTOTAL", knockoutTotal);
     SaveTaken(writer);
-    writer.BeginElement(L"SETASIDE");
-    setAside->SaveXml(writer, *deck);
-    writer.EndElement();
+    SaveHand(writer, L"SETASIDE", *setAside);
     writer.EndElement();
 }
 
@@ -599,26 +582,8 @@ bool KnockoutWhist::IsReachableQueue(unsigned seat) const
 
 bool KnockoutWhist::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStateBidding:
-    case kStatePlaying:
-    case kStateBidsMade:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateGameOver:
-        break;
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    default:
-        return false;
-    }
     // Deal n has 8 - n cards; the game ends within its seventh deal.
-    if (DELAY > longestDelay || cardsPerDeal < 1 || cardsPerDeal > kFirstDealCards ||
+    if (!IsReachableDelay(true, kComputerDelayTicks) || cardsPerDeal < 1 || cardsPerDeal > kFirstDealCards ||
         GAME != kDealsPerGame + 1 - cardsPerDeal || !CardGame::IsReachable())
         return false;
     const bool firstDeal = cardsPerDeal == kFirstDealCards;

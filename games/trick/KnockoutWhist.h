@@ -90,10 +90,9 @@ protected:
     static constexpr unsigned kSeats = 4;
     static constexpr unsigned kNoSeat = 4;
 
-    // The end of every play or pass: the trick is over once every seat
-    // still in has a card on the table or has passed, else the next seat
-    // is to play.
-    void AfterPlay();
+    // A seat still in has moved in a trick with its card on the table or
+    // its pass.
+    bool HasMovedInTrick(unsigned seat) const override;
     // A pass applied: the seat has moved in this trick without a card.
     void Pass(unsigned seat);
     // The user's trump dialog; clubs when it cannot be shown.

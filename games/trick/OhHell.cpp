@@ -29,8 +29,6 @@ constexpr UINT kTextTotal = 11208; // "Total"
 constexpr int kRulesPage = 11299;
 
 constexpr unsigned kDeckSize = 52;
-// The turned-up card stands this far from the right edge.
-constexpr int kTrumpMargin = 10;
 // Each name of the recap's first line is padded to a multiple of this.
 constexpr std::size_t kRecapColumn = 16;
 
@@ -88,22 +86,12 @@ int OhHell::GetRulesResourceId() const
 void OhHell::SetPosition(unsigned seat)
 {
     CardGame::SetPosition(seat);
-    LayoutEdgeSeats();
-    // The turned-up card in the top right corner, clear of the seat across.
-    trumpHand->SetHorizontalLayout(kPlaceRight, kTrumpMargin);
-    trumpHand->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[3]), seatHandOffset[3]);
-    trumpHand->Relayout();
+    LayoutEdgeSeats(true);
 }
 
 void OhHell::LayoutTable(int toolbarHeight)
 {
-    if (IsGameInProgress())
-        SetPosition(POSITION);
-    const RECT area = TableArea(toolbarHeight);
-    LayoutHands(area);
-    trumpHand->Layout(area);
-    for (auto& hand : tableHands)
-        hand->Layout(area);
+    LayoutTrickTable(toolbarHeight, true);
 }
 
 void OhHell::CardPlaces(std::vector<const BaseHand*>& places) const
@@ -116,23 +104,14 @@ void OhHell::CardPlaces(std::vector<const BaseHand*>& places) const
 
 std::pair<unsigned, std::uint32_t> OhHell::CountBidsMade() const
 {
-    // By the seats that have bid in turn, not by what is queued: a record
-    // from another program may come before its seat's turn.
-    const unsigned made = BidsApplied();
-    std::uint32_t sum = 0;
-    for (unsigned i = 0; i < made; ++i)
-        sum += seats[BidOrder(i)]->bid;
-    return {made, sum};
+    return CountBidsInTurn(0xFFFFFFFFu);
 }
 
 std::uint32_t OhHell::ForbiddenNumber() const
 {
     if (options[kOhHellAllowExact])
         return kOhHellNoForbidden;
-    const auto [made, sum] = CountBidsMade();
-    if (made != kSeats - 1 || sum > cardsPerDeal)
-        return kOhHellNoForbidden;
-    return cardsPerDeal - sum;
+    return ForbiddenLastBid(cardsPerDeal, 0xFFFFFFFFu, kOhHellNoForbidden);
 }
 
 bool OhHell::IsAllowedBid(unsigned seat, std::uint32_t bid) const
@@ -162,16 +141,11 @@ void OhHell::LocalBid(unsigned seat)
 
 void OhHell::ApplyQueuedBid(unsigned seat)
 {
-    Player* player = GetSeat(seat);
-    if (!player || player->MoveCount() == 0)
+    std::uint32_t bid = 0;
+    Player* player = TakeAllowedBid(seat, [this, seat](std::uint32_t b) { return IsAllowedBid(seat, b); }, bid);
+    if (!player)
         return;
-    MoveRecord record;
-    std::memcpy(&record, player->FrontMove(), sizeof(record));
-    if (record.kind != kMoveBid || !IsAllowedBid(seat, record.bid)) {
-        RefuseMove(seat);
-        return;
-    }
-    player->SetBid(record.bid, true);
+    player->SetBid(bid, true);
     // The dealer bids last.
     if (seat == DEALER) {
         STATUS = kStateBidsMade;
@@ -185,15 +159,8 @@ void OhHell::EndBidding()
 {
     tracker.EndTrick();
     STATUS = kStatePlaying;
-    unsigned leader = BidOrder(0);
-    if (options[kOhHellHighLead]) {
-        // The highest bid leads, the earliest after the dealer of equals.
-        for (unsigned i = 0; i < kSeats; ++i) {
-            const unsigned s = BidOrder(i);
-            if (seats[s]->bid > seats[leader]->bid)
-                leader = s;
-        }
-    }
+    // The highest bid leads, the earliest after the dealer of equals.
+    const unsigned leader = options[kOhHellHighLead] ? HighestBidder() : BidOrder(0);
     for (auto& seat : seats) {
         seat->PopMove();
         seat->SetShowTricks(true);
@@ -322,25 +289,15 @@ std::wstring OhHell::RecapMessage() const
 
 void OhHell::RestoreGame()
 {
-    const OhHellOptions own = options;
-    TrickGame::RestoreGame();
-    if (!IsGameInProgress())
-        SetOptions(own);
+    RestoreGameKeeping(options, [this](const OhHellOptions& own) { SetOptions(own); });
 }
 
 void OhHell::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"OHHELL");
     CardGame::SaveXml(writer);
-    writer.BeginElement(L"CURRENT");
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        writer.WriteUInt(L"INDEX", seat);
-        tableHands[seat]->SaveXml(writer, *deck);
-    }
-    writer.EndElement();
-    writer.BeginElement(L"TRUMP");
-    trumpHand->SaveXml(writer, *deck);
-    writer.EndElement();
+    SaveTableHands(writer);
+    SaveHand(writer, L"TRUMP", *trumpHand);
     writer.WriteText(L"OSS", recap.c_str());
     WriteOptionValues(writer);
     SaveTaken(writer);
@@ -459,31 +416,15 @@ bool OhHell::IsReachableRecap() const
 
 bool OhHell::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStateBidding:
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateBidsMade:
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
+    if (!IsReachableDelay(true))
         return false;
-    }
     // Deal n gives n cards; the end of the last one leaves the count at 14.
     const bool gameOver = STATUS == kStateGameOver;
     if (gameOver != (GAME == 0) || (gameOver ? cardsPerDeal != kDeals + 1 : cardsPerDeal != GAME))
         return false;
     const unsigned n = gameOver ? kDeals : GAME;
     const std::size_t turned = n < kDeals ? 1 : 0;
-    if (DELAY > longestDelay || deck->Count() != kDeckSize - kSeats * n - turned || trumpHand->Count() != turned ||
+    if (deck->Count() != kDeckSize - kSeats * n - turned || trumpHand->Count() != turned ||
         !TrickGame::IsReachable())
         return false;
 
@@ -542,12 +483,7 @@ bool OhHell::IsReachable() const
         leader = STATUS == kStateTrickComplete ? (TURN + 1) % kSeats
                                                : (TURN + kSeats - static_cast<unsigned>(onTable)) % kSeats;
         if (closed == 0) {
-            unsigned first = BidOrder(0);
-            for (unsigned i = 0; options[kOhHellHighLead] && i < kSeats; ++i) {
-                if (seats[BidOrder(i)]->bid > seats[first]->bid)
-                    first = BidOrder(i);
-            }
-            if (leader != first)
+            if (leader != (options[kOhHellHighLead] ? HighestBidder() : BidOrder(0)))
                 return false;
         }
     } else if (tracker.playedCount != 0 || tracker.leadCard) {

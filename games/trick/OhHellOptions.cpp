@@ -64,31 +64,13 @@ void OhHell::SetOptions(const OhHellOptions& value)
 
 void OhHell::SaveOptions() const
 {
-    LwXml writer;
-    writer.BeginElement(kOptionsElement);
-    WriteOptionValues(writer);
-    writer.EndElement();
-    WriteOptionsFile(writer); // a failed write leaves the new values for this run
+    SaveOptionsElement(kOptionsElement, [this](LwXml& writer) { WriteOptionValues(writer); });
 }
 
 void OhHell::LoadOptions()
 {
-    LwXml reader;
-    if (!ReadOptionsFile(reader))
-        return;
     OhHellOptions read = options;
-    bool inRoot = false;
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, kOptionsElement)) {
-            if (end)
-                break;
-            inRoot = true;
-        } else if (inRoot && !end) {
-            ReadOptionValue(reader, name, read);
-        }
-    }
-    if (inRoot)
+    if (LoadOptionsElement(kOptionsElement, [&](LwXml& reader, const wchar_t* name) { ReadOptionValue(reader, name, read); }))
         SetOptions(read);
 }
 

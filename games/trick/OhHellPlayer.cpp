@@ -56,10 +56,7 @@ Card* OhHell::ChooseCard(unsigned seat)
     if (t + e > b && winner.tricks == winner.bid) {
         if (leading)
             return tracker.ChooseCardDuck(hand, random);
-        bool canDuck = false;
-        for (const HandEntry& entry : hand.Entries())
-            canDuck = canDuck || (tracker.IsLegalPlay(entry.card, hand) && !tracker.BeatsWinner(entry.card));
-        if (canDuck)
+        if (tracker.SomeLegalCardLoses(hand))
             return tracker.ChooseCardDuck(hand, random);
     }
     if (t < b) {

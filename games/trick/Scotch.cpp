@@ -159,15 +159,8 @@ void Scotch::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"SCOTCH");
     CardGame::SaveXml(writer);
-    writer.BeginElement(L"CURRENT");
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        writer.WriteUInt(L"INDEX", seat);
-        tableHands[seat]->SaveXml(writer, *deck);
-    }
-    writer.EndElement();
-    writer.BeginElement(L"TRUMP");
-    trumpHand->SaveXml(writer, *deck);
-    writer.EndElement();
+    SaveTableHands(writer);
+    SaveHand(writer, L"TRUMP", *trumpHand);
     writer.WriteInt(L"TRICKPOINTS", trickPoints);
     SaveTaken(writer);
     writer.EndElement();
@@ -175,23 +168,7 @@ void Scotch::SaveXml(LwXml& writer)
 
 bool Scotch::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
-        return false;
-    }
-    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || deck->Count() != 0 || trumpHand->Count() != 1 ||
+    if (!IsReachableDelay(false) || cardsPerDeal != kCardsPerDeal || deck->Count() != 0 || trumpHand->Count() != 1 ||
         !TrickGame::IsReachable())
         return false;
     const bool dealOver = STATUS == kStateHandOver || STATUS == kStateGameOver;

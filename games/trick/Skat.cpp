@@ -1000,22 +1000,14 @@ void Skat::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"SKAT");
     CardGame::SaveXml(writer);
-    writer.BeginElement(L"CURRENT");
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        writer.WriteUInt(L"INDEX", seat);
-        tableHands[seat]->SaveXml(writer, *deck);
+    SaveTableHands(writer, [&](unsigned seat) {
         writer.WriteUInt(L"ANALYZE", ANALYZE[seat]);
         writer.WriteUInt(L"BIDWANT", BIDWANT[seat]);
         writer.WriteUInt(L"REALTRICKS", REALTRICKS[seat]);
         writer.WriteUInt(L"WINNINGS", WINNINGS[seat]);
-    }
-    writer.EndElement();
-    writer.BeginElement(L"SKATHAND");
-    trumpHand->SaveXml(writer, *deck);
-    writer.EndElement();
-    writer.BeginElement(L"LAIDAWAY");
-    laidAway->SaveXml(writer, *deck);
-    writer.EndElement();
+    });
+    SaveHand(writer, L"SKATHAND", *trumpHand);
+    SaveHand(writer, L"LAIDAWAY", *laidAway);
     SaveTaken(writer);
     writer.WriteUInt(L"BIDROUND", BIDROUND);
     writer.WriteUInt(L"GAMEBID", GAMEBID);

@@ -112,12 +112,7 @@ void Spades::SetPosition(unsigned seat)
 
 void Spades::LayoutTable(int toolbarHeight)
 {
-    if (IsGameInProgress())
-        SetPosition(POSITION);
-    const RECT area = TableArea(toolbarHeight);
-    LayoutHands(area);
-    for (auto& hand : tableHands)
-        hand->Layout(area);
+    LayoutTrickTable(toolbarHeight, false);
 }
 
 // ---- Bidding
@@ -145,23 +140,14 @@ bool Spades::CanBidBlindNil(unsigned seat) const
 
 std::pair<unsigned, std::uint32_t> Spades::CountBidsMade() const
 {
-    // By the seats that have bid in turn, not by what is queued: a record
-    // from another program may come before its seat's turn.
-    const unsigned made = BidsApplied();
-    std::uint32_t sum = 0;
-    for (unsigned i = 0; i < made; ++i)
-        sum += seats[BidOrder(i)]->bid & kSpadesBidNumber;
-    return {made, sum};
+    return CountBidsInTurn(kSpadesBidNumber);
 }
 
 std::uint32_t Spades::ForbiddenNumber() const
 {
     if (options.flags[kAllowExact])
         return kNoForbiddenBid;
-    const auto [made, sum] = CountBidsMade();
-    if (made != kSeats - 1 || sum > kMaxBid)
-        return kNoForbiddenBid;
-    return kMaxBid - sum;
+    return ForbiddenLastBid(kMaxBid, kSpadesBidNumber, kNoForbiddenBid);
 }
 
 bool Spades::IsAllowedBid(unsigned seat, std::uint32_t bid) const
@@ -250,17 +236,12 @@ void Spades::LocalBid(unsigned seat)
 
 void Spades::ApplyQueuedBid(unsigned seat)
 {
-    Player* player = GetSeat(seat);
-    if (!player || player->MoveCount() == 0)
+    std::uint32_t bid = 0;
+    Player* player = TakeAllowedBid(seat, [this, seat](std::uint32_t b) { return IsAllowedBid(seat, b); }, bid);
+    if (!player)
         return;
-    MoveRecord record;
-    std::memcpy(&record, player->FrontMove(), sizeof(record));
-    if (record.kind != kMoveBid || !IsAllowedBid(seat, record.bid)) {
-        RefuseMove(seat);
-        return;
-    }
-    player->SetBid(record.bid, false);
-    player->SetBidText(BidText(record.bid));
+    player->SetBid(bid, false);
+    player->SetBidText(BidText(bid));
     // Whoever bid for the user, his cards are his to see from now on.
     if (seat == POSITION)
         ShowFaces(seat);
@@ -280,15 +261,8 @@ void Spades::EndBidding()
     // bidding's empty trick did.
     tracker.trumpFirst = tracker.trumpFirstOption;
     STATUS = kStatePlaying;
-    unsigned leader = BidOrder(0);
-    if (options.flags[kLeadHigh]) {
-        // The highest number leads, the earliest after the dealer of equals; nil counts as 0.
-        for (unsigned i = 0; i < kSeats; ++i) {
-            const unsigned s = BidOrder(i);
-            if ((seats[s]->bid & kSpadesBidNumber) > (seats[leader]->bid & kSpadesBidNumber))
-                leader = s;
-        }
-    }
+    // The highest number leads, the earliest after the dealer of equals; nil counts as 0.
+    const unsigned leader = options.flags[kLeadHigh] ? HighestBidder(kSpadesBidNumber) : BidOrder(0);
     for (auto& seat : seats) {
         seat->PopMove();
         seat->SetShowTricks(true);
@@ -383,23 +357,16 @@ void Spades::EndTrick()
 
 void Spades::RestoreGame()
 {
-    const SpadesOptions own = options;
-    TrickGame::RestoreGame();
-    if (!IsGameInProgress())
-        SetOptions(own);
+    RestoreGameKeeping(options, [this](const SpadesOptions& own) { SetOptions(own); });
 }
 
 void Spades::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"Spades");
     CardGame::SaveXml(writer);
-    writer.BeginElement(L"CURRENT");
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        writer.WriteUInt(L"INDEX", seat);
-        tableHands[seat]->SaveXml(writer, *deck);
+    SaveTableHands(writer, [&](unsigned seat) {
         writer.WriteUInt(L"BAGS", bags[seat]);
-    }
-    writer.EndElement();
+    });
     WriteOptionValues(writer);
     SaveTaken(writer);
     writer.EndElement();
@@ -485,25 +452,7 @@ bool Spades::IsReachableFace(const Card& card) const
 
 bool Spades::IsReachable() const
 {
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStateBidding:
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateBidsMade:
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
-        return false;
-    }
-    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || deck->Count() != 0 || trumpHand->Count() != 0 ||
+    if (!IsReachableDelay(true) || cardsPerDeal != kCardsPerDeal || deck->Count() != 0 || trumpHand->Count() != 0 ||
         !TrickGame::IsReachable())
         return false;
     if ((STATUS == kStateGameOver) != (GAME == 0))
@@ -571,61 +520,17 @@ bool Spades::IsReachable() const
             return false;
         if (!tracker.trumpFirst && (closed != 0 || options.flags[kAllowTrumpFirst]))
             return false;
-        const Card* lead = nullptr;
-        const Card* winner = nullptr;
-        unsigned winnerSeat = 0;
-        for (unsigned i = 0; i < kSeats; ++i) {
-            const unsigned seat = (leader + i) % kSeats;
-            const Card* card = i < onTable ? tableHands[seat]->FirstCard() : nullptr;
-            if ((i < onTable) != (card != nullptr) || tracker.thisTrick[i] != card)
-                return false;
-            if (!card)
-                continue;
-            if (!lead) {
-                lead = winner = card;
-                winnerSeat = seat;
-            } else {
-                if (card->suit != lead->suit && seats[seat]->CountSuit(lead->suit) > 0)
-                    return false;
-                const bool spade = card->suit == kSuitSpades;
-                const bool winnerSpade = winner->suit == kSuitSpades;
-                if ((spade && (!winnerSpade || card->rank > winner->rank)) ||
-                    (!spade && !winnerSpade && card->suit == lead->suit && card->rank > winner->rank)) {
-                    winner = card;
-                    winnerSeat = seat;
-                }
-            }
-            const std::uint8_t* kept = seats[seat]->MoveAt(0);
-            MoveRecord record{};
-            if (kept)
-                std::memcpy(&record, kept, sizeof(record));
-            if (!kept || record.kind != kMovePlay || record.cardId != card->id)
-                return false;
-        }
-        if (tracker.leadCard != lead || tracker.winnerCard != winner || (lead && tracker.winnerSeat != winnerSeat))
+        if (!IsReachableTableCards(leader, onTable))
             return false;
-        for (const Card* card : tracker.lastTrick) {
-            if (card && taken->FindCardById(card->id) != card)
-                return false;
-        }
+        if (!IsReachableLastTrick(closed, false))
+            return false;
         // Spades are broken by the first one played in the hand.
-        const bool broken = taken->CountSuit(kSuitSpades) > 0 || (lead && std::any_of(tableHands.begin(), tableHands.end(), [](const auto& hand) {
+        const bool broken = taken->CountSuit(kSuitSpades) > 0 || (onTable > 0 && std::any_of(tableHands.begin(), tableHands.end(), [](const auto& hand) {
                                                                      return hand->CountSuit(kSuitSpades) > 0;
                                                                  }));
         if (tracker.waitingSuit != (broken || options.flags[kAllowSpadeLead] ? kSuitNone : kSuitSpades))
             return false;
     }
     // The cards still to be played, counted by face, are the seats' hands.
-    std::uint32_t unseen[PlayTracker::kSuits][PlayTracker::kRanks] = {};
-    for (const auto& seat : seats) {
-        for (const HandEntry& entry : seat->Entries())
-            ++unseen[entry.card->suit][entry.card->rank];
-    }
-    for (std::uint32_t suit = 0; suit < PlayTracker::kSuits; ++suit) {
-        for (std::uint32_t rank = 0; rank < PlayTracker::kRanks; ++rank) {
-            if (tracker.unseen[suit][rank] != unseen[suit][rank])
-                return false;
-        }
-    }
-    return true;
+    return MatchesUnseen({});
 }

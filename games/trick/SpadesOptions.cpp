@@ -166,31 +166,13 @@ void Spades::ApplyOptions()
 
 void Spades::SaveOptions() const
 {
-    LwXml writer;
-    writer.BeginElement(L"SpadesOPTIONS");
-    WriteOptionValues(writer);
-    writer.EndElement();
-    WriteOptionsFile(writer); // a failed write leaves the new values for this run
+    SaveOptionsElement(L"SpadesOPTIONS", [this](LwXml& writer) { WriteOptionValues(writer); });
 }
 
 void Spades::LoadOptions()
 {
-    LwXml reader;
-    if (!ReadOptionsFile(reader))
-        return;
     SpadesOptions read = options;
-    bool inRoot = false;
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"SpadesOPTIONS")) {
-            if (end)
-                break;
-            inRoot = true;
-        } else if (inRoot && !end) {
-            ReadOptionValue(reader, name, read);
-        }
-    }
-    if (inRoot)
+    if (LoadOptionsElement(L"SpadesOPTIONS", [&](LwXml& reader, const wchar_t* name) { ReadOptionValue(reader, name, read); }))
         SetOptions(read);
 }
 

@@ -114,10 +114,7 @@ Card* Spades::ChooseCard(unsigned seat)
     }
     const Player& winner = *seats[tracker.winnerSeat % kSeats];
     if (e + t >= b && winner.bid == 0 && winner.tricks == 0) {
-        bool canDuck = false;
-        for (const HandEntry& entry : hand.Entries())
-            canDuck = canDuck || (tracker.IsLegalPlay(entry.card, hand) && !tracker.BeatsWinner(entry.card));
-        if (canDuck)
+        if (tracker.SomeLegalCardLoses(hand))
             return tracker.ChooseCardDuck(hand, random);
     }
     if (shortOfBid || !options.flags[kUseSandbag])

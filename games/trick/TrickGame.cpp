@@ -188,7 +188,7 @@ void TrickGame::LayoutFourSeats()
     trumpHand->Relayout();
 }
 
-void TrickGame::LayoutEdgeSeats()
+void TrickGame::LayoutEdgeSeats(bool withTrump)
 {
     const unsigned leftSeat = (POSITION + 1) % 4;
     const unsigned acrossSeat = (POSITION + 2) % 4;
@@ -236,6 +236,11 @@ void TrickGame::LayoutEdgeSeats()
         player.Relayout();
         tableHands[s]->Relayout();
     }
+    if (withTrump) {
+        trumpHand->SetHorizontalLayout(kPlaceRight, kEdgeMargin);
+        trumpHand->SetVerticalLayout(static_cast<std::uint32_t>(seatAlign[3]), seatHandOffset[3]);
+        trumpHand->Relayout();
+    }
 }
 
 void TrickGame::FitAcrossCard(const RECT& area)
@@ -258,6 +263,18 @@ void TrickGame::LayoutFourSeatTable(int toolbarHeight)
     FitAcrossCard(area);
     LayoutHands(area);
     trumpHand->Layout(area);
+    for (auto& hand : tableHands)
+        hand->Layout(area);
+}
+
+void TrickGame::LayoutTrickTable(int toolbarHeight, bool withTrump)
+{
+    if (IsGameInProgress())
+        SetPosition(POSITION);
+    const RECT area = TableArea(toolbarHeight);
+    LayoutHands(area);
+    if (withTrump)
+        trumpHand->Layout(area);
     for (auto& hand : tableHands)
         hand->Layout(area);
 }
@@ -319,6 +336,37 @@ void TrickGame::ShowTable()
     for (auto& hand : tableHands)
         hand->Show(true);
     ShowTurnStatus(true, false);
+}
+
+bool TrickGame::IsReachableDelay(bool bids, unsigned bidsMade) const
+{
+    unsigned longestDelay = 0;
+    switch (STATUS) {
+    case kStateBidding:
+        if (!bids)
+            return false;
+        longestDelay = kComputerDelayTicks;
+        break;
+    case kStatePlaying:
+        longestDelay = kComputerDelayTicks;
+        break;
+    case kStateBidsMade:
+        if (!bids)
+            return false;
+        longestDelay = bidsMade;
+        break;
+    case kStateTrickComplete:
+        longestDelay = kTrickPauseTicks;
+        break;
+    case kStateHandOver:
+        longestDelay = kHandPauseTicks;
+        break;
+    case kStateGameOver:
+        break;
+    default:
+        return false;
+    }
+    return DELAY <= longestDelay;
 }
 
 bool TrickGame::IsLegalPlay(unsigned seat, const Card& card) const
@@ -443,11 +491,56 @@ bool TrickGame::IsReachableBidQueue(unsigned seat, const std::function<bool(std:
     return allowed(record.bid);
 }
 
+Player* TrickGame::TakeAllowedBid(unsigned seat, const std::function<bool(std::uint32_t bid)>& allowed,
+                                  std::uint32_t& bid)
+{
+    Player* player = GetSeat(seat);
+    if (!player || player->MoveCount() == 0)
+        return nullptr;
+    MoveRecord record;
+    std::memcpy(&record, player->FrontMove(), sizeof(record));
+    if (record.kind != kMoveBid || !allowed(record.bid)) {
+        RefuseMove(seat);
+        return nullptr;
+    }
+    bid = record.bid;
+    return player;
+}
+
+unsigned TrickGame::HighestBidder(std::uint32_t mask) const
+{
+    const unsigned count = static_cast<unsigned>(tableHands.size());
+    unsigned best = BidOrder(0);
+    for (unsigned i = 1; i < count; ++i) {
+        const unsigned s = BidOrder(i);
+        if ((seats[s]->bid & mask) > (seats[best]->bid & mask))
+            best = s;
+    }
+    return best;
+}
+
+std::pair<unsigned, std::uint32_t> TrickGame::CountBidsInTurn(std::uint32_t mask) const
+{
+    const unsigned made = BidsApplied();
+    std::uint32_t sum = 0;
+    for (unsigned i = 0; i < made; ++i)
+        sum += seats[BidOrder(i)]->bid & mask;
+    return {made, sum};
+}
+
+std::uint32_t TrickGame::ForbiddenLastBid(std::uint32_t total, std::uint32_t mask, std::uint32_t none) const
+{
+    const auto [made, sum] = CountBidsInTurn(mask);
+    if (made + 1 != tableHands.size() || sum > total)
+        return none;
+    return total - sum;
+}
+
 void TrickGame::AfterCardPlayed()
 {
     bool complete = true;
     for (unsigned seat = 0; seat < seatCount; ++seat) {
-        if (IsSeatActive(seat) && (seat >= tableHands.size() || tableHands[seat]->Count() == 0))
+        if (IsSeatActive(seat) && !HasMovedInTrick(seat))
             complete = false;
     }
     if (complete) {
@@ -457,6 +550,11 @@ void TrickGame::AfterCardPlayed()
     } else if (seatCount > 0) {
         SetTurn((TURN + 1) % seatCount, true);
     }
+}
+
+bool TrickGame::HasMovedInTrick(unsigned seat) const
+{
+    return seat < tableHands.size() && tableHands[seat]->Count() > 0;
 }
 
 void TrickGame::ClearTable()
@@ -493,11 +591,28 @@ void TrickGame::LeadOrEndHand(unsigned winner)
     }
 }
 
+void TrickGame::SaveTableHands(LwXml& writer, const std::function<void(unsigned seat)>& perSeat) const
+{
+    writer.BeginElement(L"CURRENT");
+    for (unsigned seat = 0; seat < tableHands.size(); ++seat) {
+        writer.WriteUInt(L"INDEX", seat);
+        tableHands[seat]->SaveXml(writer, *deck);
+        if (perSeat)
+            perSeat(seat);
+    }
+    writer.EndElement();
+}
+
+void TrickGame::SaveHand(LwXml& writer, const wchar_t* element, const BaseHand& hand) const
+{
+    writer.BeginElement(element);
+    hand.SaveXml(writer, *deck);
+    writer.EndElement();
+}
+
 void TrickGame::SaveTaken(LwXml& writer) const
 {
-    writer.BeginElement(L"TAKEN");
-    taken->SaveXml(writer, *deck);
-    writer.EndElement();
+    SaveHand(writer, L"TAKEN", *taken);
 }
 
 bool TrickGame::LoadTaken(LwXml& reader)
@@ -601,16 +716,89 @@ bool TrickGame::IsReachableTrick(unsigned leader, std::size_t onTable, std::size
 {
     if (seatCount == 0 || tracker.playedCount != onTable || tableHands.size() != seatCount)
         return false;
+    if (!IsReachableTableCards(leader, onTable))
+        return false;
+    // No lead, no winner's seat but the first.
+    if (onTable == 0 && tracker.winnerSeat != 0)
+        return false;
+    if (!IsReachableLastTrick(closed))
+        return false;
+    return IsReachableUnseen(alsoUnplayed);
+}
+
+bool TrickGame::MatchesUnseen(const std::vector<const BaseHand*>& alsoUnplayed) const
+{
+    std::uint32_t unseen[PlayTracker::kSuits][PlayTracker::kRanks] = {};
+    auto count = [&unseen](const BaseHand& hand) {
+        for (const HandEntry& entry : hand.Entries())
+            ++unseen[entry.card->suit][entry.card->rank];
+    };
+    for (const auto& seat : seats)
+        count(*seat);
+    for (const BaseHand* hand : alsoUnplayed) {
+        if (hand)
+            count(*hand);
+    }
+    for (std::uint32_t suit = 0; suit < PlayTracker::kSuits; ++suit) {
+        for (std::uint32_t rank = 0; rank < PlayTracker::kRanks; ++rank) {
+            if (tracker.unseen[suit][rank] != unseen[suit][rank])
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TrickGame::IsReachableLastTrick(std::size_t closed, bool filled) const
+{
+    for (const Card* card : tracker.lastTrick) {
+        if ((filled && (card != nullptr) != (closed > 0)) || (card && taken->FindCardById(card->id) != card))
+            return false;
+    }
+    return true;
+}
+
+bool TrickGame::IsReachableUnseen(const std::vector<const BaseHand*>& alsoUnplayed) const
+{
+    if (!MatchesUnseen(alsoUnplayed))
+        return false;
+    std::uint32_t dealt[PlayTracker::kSuits] = {};
+    for (std::size_t i = 0; i < deck->StoredCount(); ++i)
+        ++dealt[deck->StoredCard(i)->suit];
+    for (std::uint32_t suit = 0; suit < PlayTracker::kSuits; ++suit) {
+        // From the deal's count, one fewer with every round led; no suit
+        // at all is never led.
+        const std::int32_t most = tracker.trumpSuit == kSuitNone && dealt[kSuitNone] == 0
+                                      ? std::numeric_limits<std::int32_t>::max()
+                                      : static_cast<std::int32_t>(dealt[suit] / seatCount) - 1;
+        const std::int32_t rounds = tracker.safeRounds[suit];
+        if (suit == kSuitNone ? rounds != most
+                              : rounds > most || rounds < -static_cast<std::int32_t>(cardsPerDeal))
+            return false;
+    }
+    return true;
+}
+
+bool TrickGame::IsReachableTableCards(unsigned leader, std::size_t onTable,
+                                      const std::function<bool(unsigned seat)>& plays, unsigned* next) const
+{
     const Card* lead = nullptr;
     const Card* winner = nullptr;
     unsigned winnerSeat = 0;
-    for (unsigned i = 0; i < seatCount; ++i) {
-        const unsigned seat = (leader + i) % seatCount;
-        const Card* card = i < onTable ? tableHands[seat]->FirstCard() : nullptr;
-        if ((i < onTable) != (card != nullptr) || tracker.thisTrick[i] != card)
-            return false;
-        if (!card)
+    std::size_t i = 0;
+    unsigned after = seatCount;
+    for (unsigned step = 0; step < seatCount; ++step) {
+        const unsigned seat = (leader + step) % seatCount;
+        if (plays && !plays(seat))
             continue;
+        if (i >= onTable) {
+            if (after == seatCount)
+                after = seat;
+            continue;
+        }
+        const Card* card = tableHands[seat]->FirstCard();
+        if (!card || tracker.thisTrick[i] != card)
+            return false;
+        ++i;
         if (!lead) {
             lead = winner = card;
             winnerSeat = seat;
@@ -626,48 +814,89 @@ bool TrickGame::IsReachableTrick(unsigned leader, std::size_t onTable, std::size
                 winnerSeat = seat;
             }
         }
-        const std::uint8_t* kept = seats[seat]->MoveAt(0);
         MoveRecord record{};
-        if (kept)
+        if (const std::uint8_t* kept = seats[seat]->MoveAt(0))
             std::memcpy(&record, kept, sizeof(record));
-        if (!kept || record.kind != kMovePlay || record.cardId != card->id)
+        if (record.kind != kMovePlay || record.cardId != card->id)
             return false;
     }
-    if (tracker.leadCard != lead || tracker.winnerCard != winner || tracker.winnerSeat != winnerSeat)
-        return false;
-    for (const Card* card : tracker.lastTrick) {
-        if ((card != nullptr) != (closed > 0) || (card && taken->FindCardById(card->id) != card))
+    if (next)
+        *next = after;
+    for (std::size_t k = onTable; !plays && k < seatCount; ++k) {
+        if (tracker.thisTrick[k])
             return false;
     }
+    return tracker.leadCard == lead && tracker.winnerCard == winner && (!lead || tracker.winnerSeat == winnerSeat);
+}
 
-    std::uint32_t unseen[PlayTracker::kSuits][PlayTracker::kRanks] = {};
-    std::uint32_t dealt[PlayTracker::kSuits] = {};
-    auto count = [&unseen](const BaseHand& hand) {
-        for (const HandEntry& entry : hand.Entries())
-            ++unseen[entry.card->suit][entry.card->rank];
-    };
-    for (const auto& seat : seats)
-        count(*seat);
-    for (const BaseHand* hand : alsoUnplayed) {
-        if (hand)
-            count(*hand);
-    }
-    for (std::size_t i = 0; i < deck->StoredCount(); ++i)
-        ++dealt[deck->StoredCard(i)->suit];
-    for (std::uint32_t suit = 0; suit < PlayTracker::kSuits; ++suit) {
-        for (std::uint32_t rank = 0; rank < PlayTracker::kRanks; ++rank) {
-            if (tracker.unseen[suit][rank] != unseen[suit][rank])
-                return false;
+void TrickGame::SaveOptionsElement(const wchar_t* root, const std::function<void(LwXml& writer)>& write) const
+{
+    LwXml writer;
+    writer.BeginElement(root);
+    write(writer);
+    writer.EndElement();
+    WriteOptionsFile(writer); // a failed write leaves the new values for this run
+}
+
+bool TrickGame::LoadOptionsElement(const wchar_t* root,
+                                   const std::function<void(LwXml& reader, const wchar_t* name)>& read) const
+{
+    LwXml reader;
+    if (!ReadOptionsFile(reader))
+        return false;
+    bool inRoot = false;
+    while (wchar_t* name = reader.NextElement()) {
+        const bool end = reader.IsEndTag();
+        if (StrEqualsIgnoreCase(name, root)) {
+            if (end)
+                break;
+            inRoot = true;
+        } else if (inRoot && !end) {
+            read(reader, name);
         }
-        // From the deal's count, one fewer with every round led; no suit
-        // at all is never led.
-        const std::int32_t most = tracker.trumpSuit == kSuitNone && dealt[kSuitNone] == 0
-                                      ? std::numeric_limits<std::int32_t>::max()
-                                      : static_cast<std::int32_t>(dealt[suit] / seatCount) - 1;
-        const std::int32_t rounds = tracker.safeRounds[suit];
-        if (suit == kSuitNone ? rounds != most
-                              : rounds > most || rounds < -static_cast<std::int32_t>(cardsPerDeal))
-            return false;
     }
+    return inRoot;
+}
+
+void TrickGame::SaveOptionFlags(const wchar_t* root, const wchar_t* first, bool a, const wchar_t* second,
+                                bool b) const
+{
+    SaveOptionsElement(root, [=](LwXml& writer) {
+        writer.WriteBool(first, a);
+        writer.WriteBool(second, b);
+    });
+}
+
+void TrickGame::LoadOptionFlags(const wchar_t* root, OptionFlag first, OptionFlag second) const
+{
+    bool read[2] = {*first.value, *second.value};
+    const bool found = LoadOptionsElement(root, [&](LwXml& reader, const wchar_t* name) {
+        for (int i = 0; i < 2; ++i) {
+            const wchar_t* element = i == 0 ? first.element : second.element;
+            if (StrEqualsIgnoreCase(name, element)) {
+                if (const wchar_t* raw = reader.ReadText(element))
+                    read[i] = LwXml::ReadBool(raw);
+                break;
+            }
+        }
+    });
+    if (found) {
+        *first.value = read[0];
+        *second.value = read[1];
+    }
+}
+
+std::vector<std::uint8_t> TrickGame::OptionFlagsBlock(bool a, bool b)
+{
+    return {static_cast<std::uint8_t>(a ? 1 : 0), static_cast<std::uint8_t>(b ? 1 : 0)};
+}
+
+bool TrickGame::ReadOptionFlagsBlock(const std::uint8_t* block, std::size_t length, bool& a, bool& b)
+{
+    // Only a block this program could have sent: two bytes, each 0 or 1.
+    if (!block || length != 2 || block[0] > 1 || block[1] > 1)
+        return false;
+    a = block[0] == 1;
+    b = block[1] == 1;
     return true;
 }

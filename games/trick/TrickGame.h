@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Card;
@@ -44,6 +45,11 @@ public:
     // The framework's part, then the local hand, the trump hand and the
     // played-card hands shown, and the turn text refreshed.
     void ShowTable() override;
+    // Whether STATUS is one of play's (the bidding ones too with `bids`)
+    // and DELAY no longer than it waits there: a computer seat's bid or
+    // card, the pause after a trick, `bidsMade` after the round of bids,
+    // the pause after a hand; none once the game is over.
+    bool IsReachableDelay(bool bids, unsigned bidsMade = kTrickPauseTicks) const;
     // Follow suit, as the trick memory knows it.
     bool IsLegalPlay(unsigned seat, const Card& card) const override;
     // The framework's places, the played-card hands and the taken cards.
@@ -79,11 +85,41 @@ public:
     std::uint32_t ChooseBid(UINT dialogId, int comboId, const std::vector<BidChoice>& choices,
                             std::uint32_t preselected, int checkBoxId, bool* ticked);
 
+    // The framework's restore, then the game's options `options` as they
+    // were put back by `putBack` unless a game was restored.
+    template <typename Options, typename PutBack>
+    void RestoreGameKeeping(const Options& options, PutBack putBack)
+    {
+        const Options own = options;
+        TrickGame::RestoreGame();
+        if (!IsGameInProgress())
+            putBack(own);
+    }
+
     const Hand& GetTableHand(unsigned seat) const { return *tableHands.at(seat); }
     const Hand& GetTrumpHand() const { return *trumpHand; }
     const Hand& GetTaken() const { return *taken; }
 
 protected:
+    // The options file: the root element `root` holding what `write`
+    // writes (a failed write leaves the values for this run); read back,
+    // each element started in the root goes to `read`, and true says the
+    // root was there.
+    void SaveOptionsElement(const wchar_t* root, const std::function<void(LwLibrary::LwXml& writer)>& write) const;
+    bool LoadOptionsElement(const wchar_t* root,
+                            const std::function<void(LwLibrary::LwXml& reader, const wchar_t* name)>& read) const;
+    // Two yes/no options of the game's own: the options file on the above
+    // (one element a flag, taken only when the root is there) and the
+    // host's block of two bytes, each 0 or 1 (false: any other block).
+    struct OptionFlag {
+        const wchar_t* element;
+        bool* value;
+    };
+    void SaveOptionFlags(const wchar_t* root, const wchar_t* first, bool a, const wchar_t* second, bool b) const;
+    void LoadOptionFlags(const wchar_t* root, OptionFlag first, OptionFlag second) const;
+    static std::vector<std::uint8_t> OptionFlagsBlock(bool a, bool b);
+    static bool ReadOptionFlagsBlock(const std::uint8_t* block, std::size_t length, bool& a, bool& b);
+
     // The trump hand, then per seat its played-card hand and its Player
     // with the framework's tooltips. The game's constructor calls it once
     // its cards are in the deck.
@@ -103,8 +139,14 @@ protected:
     // Four seats each for himself: the user at the bottom, the played cards
     // of the side seats at the window's edges with their names below them,
     // the seat across named at the top and its card below the name. Only
-    // the user's own cards answer a click; the trump hand is the game's.
-    void LayoutEdgeSeats();
+    // the user's own cards answer a click. With `withTrump` the trump or
+    // turned-up card stands in the top right corner, level with the card
+    // across; without, the trump hand is the game's.
+    void LayoutEdgeSeats(bool withTrump = false);
+    // LayoutTable of a game whose SetPosition places the seats: they are
+    // placed afresh while a game is shown, then every hand is laid out in
+    // the table area (the trump hand too `withTrump`).
+    void LayoutTrickTable(int toolbarHeight, bool withTrump);
     // The card of the seat across as far below the top as the user's stands
     // above the bottom, unless the window is so low that the two would meet.
     void FitAcrossCard(const RECT& area);
@@ -121,14 +163,31 @@ protected:
     unsigned BidsApplied() const;
     std::size_t KeptBidRecords(unsigned seat) const;
     bool IsReachableBidQueue(unsigned seat, const std::function<bool(std::uint32_t bid)>& allowed) const;
+    // The seat whose front record is a bid `allowed` lets it make, with
+    // that bid in `bid`; null when it has none queued, and when the record
+    // is no such bid (which is refused).
+    Player* TakeAllowedBid(unsigned seat, const std::function<bool(std::uint32_t bid)>& allowed, std::uint32_t& bid);
+    // The seat of the highest bid, the bids compared under `mask`; of
+    // equals the first to bid.
+    unsigned HighestBidder(std::uint32_t mask = 0xFFFFFFFFu) const;
+    // The seats that have bid in turn and the sum of their bids under
+    // `mask`: by the turn, not by what is queued, as a record from another
+    // program may come before its seat's turn.
+    std::pair<unsigned, std::uint32_t> CountBidsInTurn(std::uint32_t mask) const;
+    // The number the last seat to bid may not bid, so that the bids never
+    // add up to `total`: `none` before its turn or once they passed it.
+    std::uint32_t ForbiddenLastBid(std::uint32_t total, std::uint32_t mask, std::uint32_t none) const;
     // The card leaves the seat's hand for the seat's played-card hand: no
     // longer raised, face up, recorded in the trick memory, the card sound.
     void MoveCardToTable(unsigned seat, Card* card);
-    // After a card: once every active seat has a card on the table the
-    // trick is over and stays on view; otherwise the next seat is to play.
-    // A record queued early (a remote player already in the next trick)
-    // is no card played.
+    // After a card: once every active seat has moved in this trick
+    // (HasMovedInTrick) the trick is over and stays on view; otherwise the
+    // next seat is to play. A record queued early (a remote player already
+    // in the next trick) is no card played.
     void AfterCardPlayed();
+    // Whether the seat has moved in this trick. Default: its card is on
+    // the table.
+    virtual bool HasMovedInTrick(unsigned seat) const;
     // The played cards go to the taken cards and each seat's record of
     // this trick is dropped; a record for the next trick stays queued.
     void ClearTable();
@@ -139,6 +198,11 @@ protected:
     // Whether the deal is over after a closed trick. Default: no active
     // seat holds a card.
     virtual bool IsDealOver() const;
+    // Each seat's cards on the table in CURRENT, one INDEX and HAND a seat
+    // with what `perSeat` writes after it; a hand of the game's own under
+    // its element.
+    void SaveTableHands(LwLibrary::LwXml& writer, const std::function<void(unsigned seat)>& perSeat = {}) const;
+    void SaveHand(LwLibrary::LwXml& writer, const wchar_t* element, const BaseHand& hand) const;
     // The taken cards as TAKEN, and read back after TAKEN's start tag (up
     // to its end tag); false when a card is not the deck's or the text ends.
     void SaveTaken(LwLibrary::LwXml& writer) const;
@@ -170,6 +234,24 @@ protected:
     // ... with any number of such hands (the undealt cards as well).
     bool IsReachableTrick(unsigned leader, std::size_t onTable, std::size_t closed,
                           const std::vector<const BaseHand*>& alsoUnplayed) const;
+    // The trick memory's last trick: its cards among the taken ones and,
+    // with `filled`, one a seat once `closed` tricks were taken, none
+    // before.
+    bool IsReachableLastTrick(std::size_t closed, bool filled = true) const;
+    // Its count of the unplayed cards and each suit's safe rounds.
+    bool IsReachableUnseen(const std::vector<const BaseHand*>& alsoUnplayed) const;
+    // The trick memory's count of the unplayed cards by face: the seats'
+    // hands and `alsoUnplayed`.
+    bool MatchesUnseen(const std::vector<const BaseHand*>& alsoUnplayed) const;
+    // The walk behind it: from `leader` round over the seats that `plays`
+    // lets play (every seat without it), the first `onTable` of them each
+    // with its card on the table, the trick memory holding them in order
+    // (and, without `plays`, nothing after them), suit followed, each
+    // card's record kept queued, and the memory's lead and winner (highest
+    // trump, else highest of the led suit) those cards'. `next` gets the
+    // first playing seat after them (seatCount when none).
+    bool IsReachableTableCards(unsigned leader, std::size_t onTable,
+                               const std::function<bool(unsigned seat)>& plays = {}, unsigned* next = nullptr) const;
 
     // Per seat, the card it has put into the current trick.
     std::vector<std::unique_ptr<Hand>> tableHands;

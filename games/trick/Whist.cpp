@@ -148,23 +148,7 @@ bool Whist::IsReachable() const
 {
     // A trick being played or on view, the end of a deal or of the game,
     // each waiting no longer than its own pause.
-    unsigned longestDelay = 0;
-    switch (STATUS) {
-    case kStatePlaying:
-        longestDelay = kComputerDelayTicks;
-        break;
-    case kStateTrickComplete:
-        longestDelay = kTrickPauseTicks;
-        break;
-    case kStateHandOver:
-        longestDelay = kHandPauseTicks;
-        break;
-    case kStateGameOver:
-        break;
-    default:
-        return false;
-    }
-    if (DELAY > longestDelay || cardsPerDeal != kCardsPerDeal || deck->Count() != 0 || trumpHand->Count() != 1 ||
+    if (!IsReachableDelay(false) || cardsPerDeal != kCardsPerDeal || deck->Count() != 0 || trumpHand->Count() != 1 ||
         !TrickGame::IsReachable())
         return false;
     const bool dealOver = STATUS == kStateHandOver || STATUS == kStateGameOver;
@@ -222,43 +206,11 @@ bool Whist::IsReachable() const
     if (tracker.playedCount != onTable || tracker.waitingSuit != kSuitNone || tracker.badSuit != kSuitNone ||
         tracker.badRank != PlayTracker::kNoRank || !tracker.trumpFirst)
         return false;
-    const Card* lead = nullptr;
-    const Card* winner = nullptr;
-    unsigned winnerSeat = 0;
-    for (unsigned i = 0; i < kSeats; ++i) {
-        const unsigned seat = (leader + i) % kSeats;
-        const Card* card = i < onTable ? tableHands[seat]->FirstCard() : nullptr;
-        if ((i < onTable) != (card != nullptr) || tracker.thisTrick[i] != card)
-            return false;
-        if (!card)
-            continue;
-        if (!lead) {
-            lead = winner = card;
-            winnerSeat = seat;
-            // The leader remembers the first suit it led in this deal.
-            if (firstSuit[seat] == kSuitNone || (closed == 0 && firstSuit[seat] != card->suit))
-                return false;
-        } else {
-            // Follow suit: another suit only from a seat without the led one.
-            if (card->suit != lead->suit && seats[seat]->CountSuit(lead->suit) > 0)
-                return false;
-            const bool trumps = card->suit == trump->suit;
-            const bool winnerTrumps = winner->suit == trump->suit;
-            if ((trumps && (!winnerTrumps || card->rank > winner->rank)) ||
-                (!trumps && !winnerTrumps && card->suit == lead->suit && card->rank > winner->rank)) {
-                winner = card;
-                winnerSeat = seat;
-            }
-        }
-        // Its record stays queued until the trick is closed.
-        const std::uint8_t* kept = seats[seat]->MoveAt(0);
-        MoveRecord record{};
-        if (kept)
-            std::memcpy(&record, kept, sizeof(record));
-        if (!kept || record.kind != kMovePlay || record.cardId != card->id)
-            return false;
-    }
-    if (tracker.leadCard != lead || tracker.winnerCard != winner || tracker.winnerSeat != winnerSeat)
+    if (!IsReachableTableCards(leader, onTable) || (onTable == 0 && tracker.winnerSeat != 0))
+        return false;
+    // The leader remembers the first suit it led in this deal.
+    if (const Card* lead = onTable > 0 ? tableHands[leader]->FirstCard() : nullptr;
+        lead && (firstSuit[leader] == kSuitNone || (closed == 0 && firstSuit[leader] != lead->suit)))
         return false;
     for (unsigned seat = 0; seat < kSeats; ++seat) {
         // Nobody has led before the first trick but its leader.
@@ -271,21 +223,12 @@ bool Whist::IsReachable() const
             return false;
     }
     // The last closed trick's cards, or none before the first one.
-    for (const Card* card : tracker.lastTrick) {
-        if ((card != nullptr) != (closed > 0) || (card && taken->FindCardById(card->id) != card))
-            return false;
-    }
+    if (!IsReachableLastTrick(closed))
+        return false;
     // The cards still to be played, counted by face, are the seats' hands.
-    std::uint32_t unseen[PlayTracker::kSuits][PlayTracker::kRanks] = {};
-    for (const auto& seat : seats) {
-        for (const HandEntry& entry : seat->Entries())
-            ++unseen[entry.card->suit][entry.card->rank];
-    }
+    if (!MatchesUnseen({}))
+        return false;
     for (std::uint32_t suit = 0; suit < PlayTracker::kSuits; ++suit) {
-        for (std::uint32_t rank = 0; rank < PlayTracker::kRanks; ++rank) {
-            if (tracker.unseen[suit][rank] != unseen[suit][rank])
-                return false;
-        }
         // Two safe rounds from the deal, fewer with every round led; none
         // of no suit at all.
         const std::int32_t rounds = tracker.safeRounds[suit];
@@ -299,17 +242,11 @@ void Whist::SaveXml(LwXml& writer)
 {
     writer.BeginElement(L"WHIST");
     CardGame::SaveXml(writer);
-    writer.BeginElement(L"CURRENT");
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        writer.WriteUInt(L"INDEX", seat);
-        tableHands[seat]->SaveXml(writer, *deck);
+    SaveTableHands(writer, [&](unsigned seat) {
         writer.WriteUInt(L"FIRSTSUIT", firstSuit[seat]);
         writer.WriteInt(L"HAVETRUMP", haveTrump[seat]);
-    }
-    writer.EndElement();
-    writer.BeginElement(L"TRUMP");
-    trumpHand->SaveXml(writer, *deck);
-    writer.EndElement();
+    });
+    SaveHand(writer, L"TRUMP", *trumpHand);
     SaveTaken(writer);
     writer.EndElement();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace TestSupport;
+using TableGameTests::DrawsSince;
 using namespace ArlingtonTest;
 
 namespace {
@@ -55,20 +56,6 @@ struct Game {
     std::vector<std::wstring> told;
     bool answer = true;
 };
-
-// How many numbers `used` has drawn since it was seeded with `seed`: its
-// next number looked up in the sequence of a generator seeded alike.
-int DrawsSince(LwLibrary::LwRandom& used, std::uint32_t seed)
-{
-    const std::uint32_t next = used.Next(0);
-    LwLibrary::LwRandom reference;
-    reference.Seed(seed);
-    for (int k = 0; k < 64; ++k) {
-        if (reference.Next(0) == next)
-            return k;
-    }
-    return -1;
-}
 
 std::string State(TestArlington& g)
 {

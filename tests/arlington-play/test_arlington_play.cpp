@@ -109,16 +109,10 @@ TEST_CASE("Whole games played by clicks alone: the user's records applied, none 
 TEST_CASE("The same seed plays the same game")
 {
     std::vector<std::string> traces[2];
-    for (auto& trace : traces) {
-        Table t;
-        t.answers.SetChoice(NoNewGame());
-        GameDriver driver(*t, TestArlington::PileList(), &t.answers);
-        t->StartOnlineGame(4711, true);
-        for (int tick = 0; tick < 400; ++tick) {
-            REQUIRE(driver.Step());
-            trace.push_back(Details(*t));
-        }
-    }
+    for (auto& trace : traces)
+        trace = TableGameTests::SeededTrace<TestArlington, Table>(
+            4711, TestArlington::PileList(), false, [](TestArlington&, int tick) { return tick < 400; },
+            Details);
     CHECK(traces[0] == traces[1]);
 }
 
@@ -157,15 +151,7 @@ TEST_CASE("A game saved mid-hand, in a computer's turn or with the joker placed,
         REQUIRE(unbroken->IsGameInProgress());
         const std::string atSave = Details(*unbroken);
         Table restored(0, &answers);
-        const std::wstring path = restored.folder.Path() + L"ArlingtonSave.xml";
-        {
-            LwXml writer;
-            unbroken->SaveXml(writer);
-            REQUIRE(writer.SaveFileEnciphered(path.c_str(), VantrelKeys::SavedGame()));
-        }
-        answers.Forget();
-        restored->RestoreGame();
-        CHECK(answers.AskedDialogs().empty());
+        TableGameTests::SaveAndRestore(*unbroken, restored, L"ArlingtonSave.xml", answers);
         REQUIRE(Details(*restored) == atSave);
         if (unbroken->jokerCard.rank != kRankNone) {
             REQUIRE(restored->JokerHand().Count() == 1);
@@ -173,15 +159,9 @@ TEST_CASE("A game saved mid-hand, in a computer's turn or with the joker placed,
             CHECK(restored->JokerHand().CardAt(0)->suit == unbroken->jokerCard.suit);
         }
 
-        restored->SeedRandom(99);
-        unbroken->SeedRandom(99);
-        GameDriver resDriver(*restored, TestArlington::PileList(), &answers);
-        resDriver.SetCheck(Rules());
-        while (!GameDone(*unbroken)) {
-            REQUIRE(driver.Step());
-            REQUIRE_MESSAGE(resDriver.Step(), resDriver.Report());
-            REQUIRE(Details(*restored) == Details(*unbroken));
-        }
+        TableGameTests::PlayOnAlike<TestArlington>(driver, *unbroken, *restored, TestArlington::PileList(), answers,
+                                    Rules(), Details,
+                                    [&](int) { return !GameDone(*unbroken); });
         CHECK(GameDone(*restored));
     }
 }

@@ -15,6 +15,7 @@
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramPlay.h"
 #include "support/WideText.h"
 
 #include <windows.h>
@@ -26,42 +27,15 @@
 
 using namespace TestSupport;
 using namespace ArlingtonTest;
+using namespace ProgramPlay;
 
 namespace {
 
 const wchar_t kYourTurn[] = L"It is your turn to play";
 
-struct ArlingtonProgram : ProgramFixture {
-    ArlingtonProgram()
-    {
-        RemoveFiles();
-        Plant(L"<NAME>Carla</NAME>\r\n<GAME>0</GAME>\r\n<FAST>1</FAST>\r\n<SOUND/>\r\n");
-    }
-    ~ArlingtonProgram() { RemoveFiles(); }
-    static void RemoveFiles()
-    {
-        for (const std::wstring& path : {UserDataFolder() + L"ArlingtonSave.xml", UserDataFolder() + L"ArlingtonSave.bad",
-                                         CommonDataFolder() + L"Arlington.hof", UserDataFolder() + L"ArlingtonOptions.xml"})
-            DeleteFileW(path.c_str());
-    }
+struct ArlingtonProgram : GameProgram {
+    ArlingtonProgram() : GameProgram(L"Arlington", 0) { PlantNamed(); }
 };
-
-std::wstring Pane(const ProgramRun& program, std::size_t pane)
-{
-    const auto panes = program.StatusPanes();
-    return panes.size() > pane ? panes[pane] : L"";
-}
-
-bool WaitFor(const std::function<bool()>& test, DWORD timeoutMs = 10000)
-{
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < timeoutMs) {
-        if (test())
-            return true;
-        Sleep(10);
-    }
-    return test();
-}
 
 // The table's shown hands: the user's (the lowest), his eight slots (the
 // row above it, left to right), the stock and the discard pile (the middle
@@ -80,11 +54,9 @@ TableWindows FindTable(HWND main)
     RECT client{};
     GetClientRect(main, &client);
     std::vector<std::pair<RECT, HWND>> shown;
-    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[16] = {};
-        GetClassNameW(child, name, 16);
+    for (HWND child : ShownHands(main)) {
         const RECT rect = ChildRect(child);
-        if (std::wstring(name) == L"HAND" && IsWindowVisible(child) && rect.right > rect.left)
+        if (rect.right > rect.left)
             shown.emplace_back(rect, child);
     }
     TableWindows t;
@@ -127,28 +99,15 @@ TableWindows FindTable(HWND main)
     return t;
 }
 
-// The points to click on each card of the spread hand, left to right.
-std::vector<POINT> CardPoints(HWND hand)
+// The cards of the spread hand are clicked half way down.
+std::vector<POINT> HandPoints(HWND hand)
 {
-    const RECT rect = ChildRect(hand);
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    const int cardWidth = (height * 284 + 227) / 455;
-    const int step = std::max(1, cardWidth / 4);
-    const int count = std::max(1, (width - cardWidth) / step + 1);
-    std::vector<POINT> points;
-    for (int i = 0; i < count; ++i) {
-        const int x = i + 1 < count ? i * step + step / 2 : i * step + cardWidth / 2;
-        points.push_back(POINT{x, height / 2});
-    }
-    return points;
+    return CardPoints(hand, 1, 2);
 }
 
 void Click(HWND window, POINT at = POINT{10, 10})
 {
-    const LPARAM where = MAKELPARAM(at.x, at.y);
-    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
-    PostMessageW(window, WM_LBUTTONUP, 0, where);
+    PostClick(window, at.x, at.y);
 }
 
 } // namespace
@@ -171,7 +130,7 @@ TEST_CASE("Arlington in the real program: dealt, a card raised, a draw, a slot l
     CHECK(table.theirSlots.size() == 8);
 
     // A click raises the card at the next tick: the stock then refuses.
-    std::vector<POINT> points = CardPoints(table.hand);
+    std::vector<POINT> points = HandPoints(table.hand);
     CHECK(points.size() == 13);
     Click(table.hand, points[0]);
     Sleep(400);
@@ -181,7 +140,7 @@ TEST_CASE("Arlington in the real program: dealt, a card raised, a draw, a slot l
     Click(table.hand, points[0]);
     Sleep(400);
     Click(table.stock);
-    REQUIRE(WaitFor([&] { return CardPoints(table.hand).size() == 14; }, 3000));
+    REQUIRE(WaitFor([&] { return HandPoints(table.hand).size() == 14; }, 3000));
 
     // An opponent's slot is listed whenever it is clicked: its cards, or
     // that it is empty (the computer may have melded already).
@@ -195,7 +154,7 @@ TEST_CASE("Arlington in the real program: dealt, a card raised, a draw, a slot l
 
     // The last card (hearts or a high spade, never the queen of spades
     // alone) goes on the pile; the turn goes round and comes back.
-    points = CardPoints(table.hand);
+    points = HandPoints(table.hand);
     Click(table.hand, points.back());
     Sleep(400);
     Click(table.pile);
@@ -208,11 +167,8 @@ TEST_CASE("Arlington in the real program: dealt, a card raised, a draw, a slot l
         Sleep(400);
         Click(table.pile);
     }
-    CHECK(WaitFor([&] { return Pane(program, 1) == kYourTurn && CardPoints(table.hand).size() == 13; }));
-    program.PostClose();
-    REQUIRE(program.Answer(L"You are in the middle of a game.  Are you sure you would like to quit?", IDYES));
-    DWORD code = 99;
-    REQUIRE(program.WaitForExit(10000, &code));
+    CHECK(WaitFor([&] { return Pane(program, 1) == kYourTurn && HandPoints(table.hand).size() == 13; }));
+    QuitMidGame(program);
 
     // A game saved in the user's turn after his draw, three sevens in hand.
     {
@@ -230,7 +186,7 @@ TEST_CASE("Arlington in the real program: dealt, a card raised, a draw, a slot l
     table = FindTable(program.Window());
     REQUIRE(table.hand);
     REQUIRE(table.mySlots.size() == 8);
-    points = CardPoints(table.hand);
+    points = HandPoints(table.hand);
     REQUIRE(points.size() == 6);
     // Sorted clubs, diamonds, spades, hearts: the sevens are the first two and the last.
     const int emptyHeight = ChildRect(table.mySlots[0]).bottom - ChildRect(table.mySlots[0]).top;
@@ -240,7 +196,7 @@ TEST_CASE("Arlington in the real program: dealt, a card raised, a draw, a slot l
     }
     Sleep(300);
     Click(table.mySlots[0]);
-    CHECK(WaitFor([&] { return CardPoints(table.hand).size() == 3; }, 3000));
+    CHECK(WaitFor([&] { return HandPoints(table.hand).size() == 3; }, 3000));
     CHECK(ChildRect(table.mySlots[0]).bottom - ChildRect(table.mySlots[0]).top > emptyHeight);
     // Listed with nothing raised.
     Click(table.mySlots[0]);
@@ -253,25 +209,21 @@ TEST_CASE("Arlington in the real program: dealt, a card raised, a draw, a slot l
 
     // Save closes the program; the next start finds the game again.
     REQUIRE(program.ToolbarButtonEnabled(1002));
-    program.PostCommand(1002);
-    REQUIRE(program.WaitForExit(10000, &code));
-    CHECK(code == 0);
-    REQUIRE(LwLibrary::FileExists((UserDataFolder() + L"ArlingtonSave.xml").c_str()));
+    SaveAndExit(program);
+    REQUIRE(f.SaveExists());
     f.Launch();
     REQUIRE(WaitFor([&] { return Pane(program, 1) == kYourTurn; }));
-    CHECK_FALSE(LwLibrary::FileExists((UserDataFolder() + L"ArlingtonSave.xml").c_str()));
+    CHECK_FALSE(f.SaveExists());
     table = FindTable(program.Window());
     REQUIRE(table.hand);
-    CHECK(CardPoints(table.hand).size() == 3);
+    CHECK(HandPoints(table.hand).size() == 3);
     REQUIRE(table.mySlots.size() == 8);
     Click(table.mySlots[0]);
     REQUIRE(program.WaitForMessageBox(box, 5000));
     CHECK(std::count(box.text.begin(), box.text.end(), L'\n') == 3);
     REQUIRE(program.Press(box, IDOK));
     REQUIRE(WaitGone(box.window));
-    program.PostClose();
-    REQUIRE(program.Answer(L"You are in the middle of a game.  Are you sure you would like to quit?", IDYES));
-    REQUIRE(program.WaitForExit(10000, &code));
+    QuitMidGame(program);
 }
 
 TEST_CASE("Arlington in the real program: the last deal ended by melding the last cards, the result and the hall of fame")
@@ -296,7 +248,7 @@ TEST_CASE("Arlington in the real program: the last deal ended by melding the las
     TableWindows table = FindTable(program.Window());
     REQUIRE(table.hand);
     REQUIRE(table.mySlots.size() == 8);
-    std::vector<POINT> points = CardPoints(table.hand);
+    std::vector<POINT> points = HandPoints(table.hand);
     REQUIRE(points.size() == 3);
     for (const POINT& at : points) {
         Click(table.hand, at);
@@ -314,7 +266,7 @@ TEST_CASE("Arlington in the real program: the last deal ended by melding the las
     REQUIRE(program.Press(result, IDOK));
     REQUIRE(WaitGone(result.window));
     REQUIRE(program.Answer(L"Would you like to play a new game?", IDNO));
-    CHECK(LwLibrary::FileExists((CommonDataFolder() + L"Arlington.hof").c_str()));
+    CHECK(LwLibrary::FileExists(f.HallOfFamePath().c_str()));
     program.PostClose();
     DWORD code = 99;
     REQUIRE(program.WaitForExit(10000, &code));

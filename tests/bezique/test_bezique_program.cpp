@@ -15,6 +15,7 @@
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramPlay.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 
@@ -25,21 +26,20 @@
 #include <vector>
 
 using namespace TestSupport;
+using ProgramPlay::CardsIn;
+using ProgramPlay::GameProgram;
+using ProgramPlay::PostCardClick;
+using ProgramPlay::PostRightClick;
+using ProgramPlay::PressButton;
+using ProgramPlay::RendererCardWidth;
+using ProgramPlay::SaveAndExit;
+using ProgramPlay::ShownHands;
+using ProgramPlay::WonOrLost;
 
 namespace {
 
 const wchar_t kNotAllowed[] = L"That card is not allowed at this time.";
 const wchar_t kAnotherGame[] = L"Would you like to play a new game?";
-
-std::wstring SavePath()
-{
-    return UserDataFolder() + L"BeziqueSave.xml";
-}
-
-std::wstring HallOfFamePath()
-{
-    return CommonDataFolder() + L"Bezique.hof";
-}
 
 std::string Ascii(const std::wstring& text)
 {
@@ -51,46 +51,6 @@ bool Exists(const std::wstring& path)
     return LwLibrary::FileExists(path.c_str());
 }
 
-struct BeziqueProgram : ProgramFixture {
-    BeziqueProgram() { RemoveFiles(); }
-    ~BeziqueProgram() { RemoveFiles(); }
-    static void RemoveFiles()
-    {
-        for (const std::wstring& path : {SavePath(), HallOfFamePath()})
-            DeleteFileW(path.c_str());
-    }
-};
-
-struct Children {
-    HWND parent;
-    std::vector<HWND> hands;
-};
-
-BOOL CALLBACK CollectHand(HWND window, LPARAM context)
-{
-    auto* found = reinterpret_cast<Children*>(context);
-    if (GetParent(window) == found->parent && ClassName(window) == L"HAND" && IsWindowVisible(window))
-        found->hands.push_back(window);
-    return TRUE;
-}
-
-RECT ClientRectOf(HWND child)
-{
-    RECT rect{};
-    GetWindowRect(child, &rect);
-    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
-int CardWidth()
-{
-    static const int width = [] {
-        TestSupport::GameTable table;
-        return table.renderer ? table.renderer->GetCardWidth() : 0;
-    }();
-    return width;
-}
-
 // The user's two rows: his hand the lowest shown hand, his open hand the
 // next one up (both only when they hold cards).
 struct Rows {
@@ -99,11 +59,9 @@ struct Rows {
 
     static Rows Look(HWND main)
     {
-        Children children{main, {}};
-        EnumChildWindows(main, &CollectHand, reinterpret_cast<LPARAM>(&children));
         std::vector<std::pair<int, HWND>> filled;
-        for (HWND window : children.hands) {
-            const RECT r = ClientRectOf(window);
+        for (HWND window : ShownHands(main)) {
+            const RECT r = ChildRect(window);
             if (r.right > r.left)
                 filled.emplace_back(r.top, window);
         }
@@ -122,22 +80,12 @@ struct Rows {
 
 int CountOf(HWND window)
 {
-    const int w = CardWidth();
-    if (!window || w <= 0)
-        return 0;
-    const RECT r = ClientRectOf(window);
-    if (r.right <= r.left)
-        return 0;
-    return (r.right - r.left - w) / (w / 4) + 1;
+    return CardsIn(window, RendererCardWidth());
 }
 
 void ClickCard(HWND window, int index)
 {
-    const int w = CardWidth();
-    const int count = CountOf(window);
-    const int x = index + 1 < count ? index * (w / 4) + 2 : index * (w / 4) + w / 2;
-    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, w));
-    PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, w));
+    PostCardClick(window, index, CountOf(window), RendererCardWidth());
 }
 
 struct User {
@@ -158,15 +106,7 @@ struct User {
 
     bool Dismiss(const ProgramRun::MessageBoxSeen& box, int button) const
     {
-        if (!program.Press(box, button))
-            return false;
-        const DWORD start = GetTickCount();
-        while (IsWindow(box.window) && IsWindowVisible(box.window)) {
-            if (GetTickCount() - start > 5000)
-                return false;
-            Sleep(10);
-        }
-        return true;
+        return ProgramPlay::Dismiss(program, box, button);
     }
 
     // A message of the game on the way (a carte-blanche draw, the Rubicon):
@@ -282,8 +222,7 @@ void ChooseInList(HWND dialog, const std::wstring& text)
     }
     REQUIRE_MESSAGE(found >= 0, Ascii(text));
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-    REQUIRE(WaitGone(dialog));
+    PressButton(dialog, IDOK);
 }
 
 // What the user may declare in the saved game: the list's line and, for a
@@ -297,7 +236,7 @@ struct Choice {
 
 TEST_CASE("Bezique in the program: a declaration by the right click and its lists, a card from the open hand, saved, resumed and played to its end")
 {
-    BeziqueProgram f;
+    GameProgram f(L"Bezique", 1);
     Choice choice;
     std::size_t openBefore = 0;
     {
@@ -339,20 +278,19 @@ TEST_CASE("Bezique in the program: a declaration by the right click and its list
         }
         REQUIRE(found);
     }
-    f.Plant(L"<DOUBLECLICK>1</DOUBLECLICK>\r\n<FAST>1</FAST>\r\n<SOUND/>\r\n<STATUS>1</STATUS>\r\n<GAME>1</GAME>\r\n");
+    f.PlantGame();
     f.Launch();
     ProgramRun& program = f.program;
     CHECK(program.Title() == L"Vantrel - Bezique");
     User user(program);
     REQUIRE(user.WaitForTurn());
-    CHECK_FALSE(Exists(SavePath()));
+    CHECK_FALSE(f.SaveExists());
     CHECK(user.Pane(1) == L"It is your turn to lead");
     CHECK(user.Pane(2).rfind(L"Trump: ", 0) == 0);
     CHECK(CountOf(Rows::Look(program.Window()).open) == static_cast<int>(openBefore));
 
     // The right click: the combination, then the suit.
-    PostMessageW(program.Window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 300));
-    PostMessageW(program.Window(), WM_RBUTTONUP, 0, MAKELPARAM(300, 300));
+    PostRightClick(program.Window(), 300, 300);
     HWND dialog = WaitForWindowOf(program, L"Which Combination Do You Declare?");
     REQUIRE(dialog);
     ChooseInList(dialog, choice.combination);
@@ -383,11 +321,8 @@ TEST_CASE("Bezique in the program: a declaration by the right click and its list
 
     // Save: the program closes; the next start resumes the game.
     REQUIRE(program.ToolbarButtonEnabled(1002));
-    program.PostCommand(1002);
-    DWORD code = 99;
-    REQUIRE(program.WaitForExit(10000, &code));
-    CHECK(code == 0);
-    CHECK(Exists(SavePath()));
+    SaveAndExit(program);
+    CHECK(f.SaveExists());
     ProgramRun again;
     REQUIRE(again.Start(VantrelExePath()));
     REQUIRE(again.WaitForWindow());
@@ -395,12 +330,11 @@ TEST_CASE("Bezique in the program: a declaration by the right click and its list
     User resumed(again);
     REQUIRE_MESSAGE(resumed.PlayToTheEnd(60000), "played " << resumed.played << ": " << resumed.why);
     CHECK(resumed.played >= 9);
-    const bool won = resumed.result.rfind(L"Congratulations Card Shark! You won the game", 0) == 0;
-    const bool lost = resumed.result.rfind(L"Too bad, ", 0) == 0;
-    CHECK_MESSAGE((won || lost), Ascii(resumed.result));
+    CHECK_MESSAGE(WonOrLost(resumed.result, L"Card Shark"), Ascii(resumed.result));
     ProgramRun::MessageBoxSeen next;
     REQUIRE_MESSAGE(again.Answer(kAnotherGame, IDNO, &next), Ascii(next.text));
-    CHECK(Exists(HallOfFamePath()));
+    CHECK(Exists(f.HallOfFamePath()));
     again.PostClose();
+    DWORD code = 99;
     CHECK(again.WaitForExit(10000, &code));
 }

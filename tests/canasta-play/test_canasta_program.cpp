@@ -11,6 +11,7 @@
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramPlay.h"
 #include "support/WideText.h"
 
 #include <windows.h>
@@ -21,40 +22,24 @@
 
 using namespace TestSupport;
 using namespace CanastaTest;
+using ProgramPlay::ClickAt;
+using ProgramPlay::FindUserHand;
+using ProgramPlay::GameProgram;
+using ProgramPlay::Pane;
+using ProgramPlay::QuitMidGame;
+using ProgramPlay::ShownHands;
+using ProgramPlay::WaitForPane;
 
 namespace {
 
-struct CanastaProgram : ProgramFixture {
-    CanastaProgram() { RemoveFiles(); }
-    ~CanastaProgram() { RemoveFiles(); }
-    static void RemoveFiles()
-    {
-        for (const std::wstring& path : {UserDataFolder() + L"CanastaSave.xml", UserDataFolder() + L"CanastaSave.bad",
-                                         UserDataFolder() + L"CanastaOptions.xml", CommonDataFolder() + L"Canasta.hof"})
-            DeleteFileW(path.c_str());
-    }
-};
-
-std::vector<HWND> Hands(HWND main)
-{
-    std::vector<HWND> hands;
-    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[16] = {};
-        GetClassNameW(child, name, 16);
-        if (std::wstring(name) == L"HAND" && IsWindowVisible(child))
-            hands.push_back(child);
-    }
-    return hands;
-}
-
 // The stock ends just left of the table's centre line, the discard pile
-// starts just right of it; the user's hand is the lowest one in the middle.
+// starts just right of it.
 HWND FindStock(HWND main, bool discards)
 {
     RECT client{};
     GetClientRect(main, &client);
     const int middle = (client.left + client.right) / 2;
-    for (HWND hand : Hands(main)) {
+    for (HWND hand : ShownHands(main)) {
         const RECT rect = ChildRect(hand);
         if (!discards && std::abs(rect.right - middle) <= 3)
             return hand;
@@ -62,49 +47,6 @@ HWND FindStock(HWND main, bool discards)
             return hand;
     }
     return nullptr;
-}
-
-HWND FindUserHand(HWND main)
-{
-    RECT client{};
-    GetClientRect(main, &client);
-    const int middle = (client.left + client.right) / 2;
-    HWND best = nullptr;
-    LONG bestTop = 0;
-    for (HWND hand : Hands(main)) {
-        const RECT rect = ChildRect(hand);
-        if (rect.left > middle || rect.right < middle)
-            continue;
-        if (!best || rect.top > bestTop) {
-            best = hand;
-            bestTop = rect.top;
-        }
-    }
-    return best;
-}
-
-void ClickAt(HWND window, POINT point)
-{
-    DWORD_PTR ignored = 0;
-    const LPARAM at = MAKELPARAM(point.x, point.y);
-    if (SendMessageTimeoutW(window, WM_LBUTTONDOWN, MK_LBUTTON, at, SMTO_NORMAL, 250, &ignored))
-        PostMessageW(window, WM_LBUTTONUP, 0, at);
-}
-
-std::wstring Pane(const ProgramRun& program, std::size_t pane)
-{
-    const auto panes = program.StatusPanes();
-    return panes.size() > pane ? panes[pane] : L"";
-}
-
-bool WaitForPane(const ProgramRun& program, std::size_t pane, const std::wstring& text, int tries = 500)
-{
-    for (int i = 0; i < tries; ++i) {
-        if (Pane(program, pane) == text)
-            return true;
-        Sleep(10);
-    }
-    return false;
 }
 
 // A game saved at the user's draw, in a hand's first turn for him: no meld
@@ -143,16 +85,16 @@ void SaveAtUsersDraw()
 
 TEST_CASE("Canasta in the real program: a saved game resumed, the stock clicked, a card raised and discarded")
 {
-    CanastaProgram f;
+    GameProgram f(L"Canasta", 2);
     SaveAtUsersDraw();
-    f.Plant(L"<NAME>Carla</NAME>\r\n<GAME>2</GAME>\r\n<FAST>1</FAST>\r\n<SOUND/>\r\n");
+    f.PlantNamed();
     f.Launch();
     ProgramRun& program = f.program;
     CHECK(program.Title() == L"Vantrel - Canasta");
-    REQUIRE(WaitForPane(program, 1, L"It is your turn to draw."));
+    REQUIRE(WaitForPane(program, 1, L"It is your turn to draw.", 5000));
     HWND stock = FindStock(program.Window(), false);
     HWND discards = FindStock(program.Window(), true);
-    HWND hand = FindUserHand(program.Window());
+    HWND hand = FindUserHand(program.Window(), true);
     REQUIRE(stock);
     REQUIRE(discards);
     REQUIRE(hand);
@@ -160,7 +102,7 @@ TEST_CASE("Canasta in the real program: a saved game resumed, the stock clicked,
     const RECT before = ChildRect(hand);
 
     ClickAt(stock, POINT{10, 10});
-    REQUIRE(WaitForPane(program, 1, L"It is your turn to play"));
+    REQUIRE(WaitForPane(program, 1, L"It is your turn to play", 5000));
     // One more card: the hand grew.
     for (int i = 0; i < 200 && ChildRect(hand).right - ChildRect(hand).left <= before.right - before.left; ++i)
         Sleep(10);
@@ -180,9 +122,5 @@ TEST_CASE("Canasta in the real program: a saved game resumed, the stock clicked,
     CHECK(passed);
     ProgramRun::MessageBoxSeen box;
     CHECK_FALSE(program.WaitForMessageBox(box, 100));
-    program.PostClose();
-    REQUIRE(program.Answer(L"You are in the middle of a game.  Are you sure you would like to quit?", IDYES));
-    DWORD code = 99;
-    REQUIRE(program.WaitForExit(10000, &code));
-    CHECK(code == 0);
+    CHECK(QuitMidGame(program) == 0);
 }

@@ -14,6 +14,7 @@
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
 #include "support/SavedGames.h"
+#include "support/TableGameTests.h"
 #include "support/TestFiles.h"
 
 #include <algorithm>
@@ -115,25 +116,11 @@ namespace CanastaTest {
 
 inline const wchar_t* const kNames[4] = {L"You", L"Lefty", L"Partner", L"Righty"};
 
-struct Table {
-    explicit Table(unsigned position = 0, bool shown = false)
-        : table(800, 600, shown), game(std::make_unique<TestCanasta>(table))
+struct Table : TableGameTests::GameOnTable<TestCanasta> {
+    explicit Table(unsigned position = 0, bool shown = false) : GameOnTable(800, 600, shown)
     {
-        game->SetComputerDelay(0);
-        game->SetSoundEnabled(false);
-        game->SetHallOfFameDirectory(folder.Path().c_str());
-        game->SetDataDirectory(folder.Path().c_str());
-        game->SetPosition(position);
-        for (unsigned seat = 0; seat < 4; ++seat)
-            game->SetPlayer(seat, kNames[(seat + 4 - position) % 4], seat != position);
-        game->LayoutTable(0);
+        TableGameTests::SeatGame(*game, folder, position, kNames, 4);
     }
-    TestCanasta& operator*() { return *game; }
-    TestCanasta* operator->() { return game.get(); }
-
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<TestCanasta> game;
 };
 
 inline TestSupport::GameDriver::PileList Piles()
@@ -217,14 +204,7 @@ inline TestSupport::GameDriver::Check Rules()
     };
 }
 
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TableGameTests::NoNewGame;
 
 // A card of the deck by a short name: rank (A, 2-9, T, J, Q, K, X joker)
 // and suit (C, D, H, S), not yet in `used`.

@@ -793,18 +793,9 @@ constexpr int kGameTicks = 60000;
 // Played from a seed until the condition holds between two ticks, nothing queued.
 void PlayInto(Table& t, AutoAnswer& answers, unsigned seed, const std::function<bool(TestCanasta&)>& stop)
 {
-    GameDriver driver(*t, Piles(), &answers);
-    driver.SetCheck(Rules());
-    t->StartOnlineGame(seed, true);
-    REQUIRE_MESSAGE(driver.RunUntil(
-                        [&](CardGame&) {
-                            bool idle = true;
-                            for (unsigned s = 0; s < 4; ++s)
-                                idle = idle && t->Seat(s).MoveCount() == 0;
-                            return t->STATUS == kStatePlaying && idle && stop(*t);
-                        },
-                        kGameTicks),
-                    driver.Report());
+    TableGameTests::PlayInto<TestCanasta>(t, answers, seed, Piles(), Rules(), kGameTicks, [&](TestCanasta& g) {
+        return TableGameTests::NothingQueued(g, 4) && stop(g);
+    });
 }
 
 // Into the second hand with a canasta on the table and bonus cards laid.

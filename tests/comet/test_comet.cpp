@@ -22,6 +22,8 @@
 
 using namespace LwLibrary;
 using namespace TestSupport;
+using TableGameTests::DrawsSince;
+using TableGameTests::SeedForStart;
 using namespace CometTest;
 
 namespace {
@@ -31,33 +33,6 @@ constexpr int kGameTicks = 20000;
 bool Finished(CardGame& game)
 {
     return static_cast<TestComet&>(game).gamesEnded == 1 && game.GetState() == kStateIdle;
-}
-
-// How many numbers `used` has drawn since it was seeded with `seed`: its
-// next number is looked up in the sequence of a generator seeded alike.
-int DrawsSince(LwRandom& used, std::uint32_t seed)
-{
-    const std::uint32_t next = used.Next(0);
-    LwRandom reference;
-    reference.Seed(seed);
-    for (int k = 0; k < 64; ++k) {
-        if (reference.Next(0) == next)
-            return k;
-    }
-    return -1;
-}
-
-// A seed whose first draw among n is `start`.
-std::uint32_t SeedForStart(std::uint32_t n, std::uint32_t start)
-{
-    for (std::uint32_t seed = 1; seed < 10000; ++seed) {
-        LwRandom probe;
-        probe.Seed(seed);
-        if (probe.Next(n) == start)
-            return seed;
-    }
-    FAIL("no seed starts at " << start);
-    return 0;
 }
 
 std::size_t Queued(TestComet& g, unsigned seat)
@@ -564,15 +539,9 @@ std::wstring CardElement(TestComet& g, const Card* card, bool faceUp)
 // with no play on its way.
 void PlayInto(Table& t, AutoAnswer& answers, unsigned seed, const std::function<bool(TestComet&)>& stop)
 {
-    GameDriver driver(*t, Piles(), &answers);
-    driver.SetCheck(Rules());
-    t->StartOnlineGame(seed, true);
-    REQUIRE_MESSAGE(driver.RunUntil(
-                        [&](CardGame&) {
-                            return t->STATUS == kStatePlaying && t->Seat(t->TURN).MoveCount() == 0 && stop(*t);
-                        },
-                        kGameTicks),
-                    driver.Report());
+    TableGameTests::PlayInto<TestComet>(t, answers, seed, Piles(), Rules(), kGameTicks, [&](TestComet& g) {
+        return g.Seat(g.TURN).MoveCount() == 0 && stop(g);
+    });
 }
 
 // Into the second hand, this many cards on the pile.
@@ -630,19 +599,8 @@ TEST_CASE("A game saved in the middle of a hand ends as the uninterrupted game d
         straight->SeedRandom(99);
         resumed.handsStarted = straight->handsStarted;
         resumed.handStart = straight->handStart;
-        const std::size_t playedBefore = straight->played.size();
-        GameDriver straightDriver(*straight, Piles(), &answers);
-        straightDriver.SetCheck(Rules());
-        answers.Forget();
-        CHECK_MESSAGE(straightDriver.RunUntil(Finished, kGameTicks), straightDriver.Report());
-        const std::vector<std::wstring> straightTexts = answers.Texts();
-        answers.Forget();
-        CHECK_MESSAGE(resumedDriver.RunUntil(Finished, kGameTicks), resumedDriver.Report());
-        CHECK(answers.Texts() == straightTexts);
-        CHECK(std::vector<std::uint32_t>(straight->played.begin() + static_cast<std::ptrdiff_t>(playedBefore),
-                                         straight->played.end()) == resumed.played);
-        for (unsigned seat = 0; seat < 4; ++seat)
-            CHECK(resumed.Seat(seat).score == straight->Seat(seat).score);
+        TableGameTests::PlayBothToTheEnd(*straight, resumed, resumedDriver, Piles(), Rules(), answers, Finished,
+                                         kGameTicks);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "framework/Player.h"
 #include "games/table/Durok.h"
 #include "support/GameHarness.h"
+#include "support/TableGameTests.h"
 #include "support/TestFiles.h"
 
 #include <algorithm>
@@ -199,39 +200,17 @@ namespace DurokTest {
 // A table with one game: the user at `position`, the computer at the other
 // seat acting at once, no card sound, data and hall of fame in a scratch
 // folder. Tables of one test share one AutoAnswer.
-struct Table {
-    explicit Table(unsigned position = 0, TestSupport::AutoAnswer* shared = nullptr, bool shown = false)
-        : table(800, 600, shown), own(shared ? nullptr : std::make_unique<TestSupport::AutoAnswer>()),
-          answers(shared ? *shared : *own), game(std::make_unique<TestDurok>(table))
-    {
-        game->SetComputerDelay(0);
-        game->SetSoundEnabled(false);
-        game->SetHallOfFameDirectory(folder.Path().c_str());
-        game->SetDataDirectory(folder.Path().c_str());
-        game->SetPosition(position);
-        game->SetPlayer(position, L"Card Shark", false);
-        game->SetPlayer((position + 1) % 2, L"Boris", true);
-        game->LayoutTable(0);
-    }
-    TestDurok& operator*() { return *game; }
-    TestDurok* operator->() { return game.get(); }
+inline const wchar_t* const kNames[2] = {L"Card Shark", L"Boris"};
 
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<TestSupport::AutoAnswer> own;
-    TestSupport::AutoAnswer& answers;
-    std::unique_ptr<TestDurok> game;
+struct Table : TableGameTests::AnsweredTable<TestDurok> {
+    explicit Table(unsigned position = 0, TestSupport::AutoAnswer* shared = nullptr, bool shown = false)
+        : AnsweredTable(shared, 800, 600, shown)
+    {
+        TableGameTests::SeatGame(*game, folder, position, kNames, 2);
+    }
 };
 
-// No to another game, the default answer to everything else.
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TableGameTests::NoNewGame;
 
 inline bool GameDone(TestDurok& g)
 {

@@ -23,6 +23,7 @@
 
 using namespace LwLibrary;
 using namespace TestSupport;
+using TableGameTests::DrawsSince;
 using namespace DurokTest;
 
 namespace {
@@ -38,20 +39,6 @@ std::vector<std::uint32_t> Ranks(const BaseHand& hand)
         ranks.push_back(entry.card->rank);
     std::sort(ranks.begin(), ranks.end());
     return ranks;
-}
-
-// How many numbers the game's generator has drawn since it was seeded with
-// `seed`: its next number looked up in a generator seeded alike.
-int DrawsSince(LwRandom& used, std::uint32_t seed)
-{
-    const std::uint32_t next = used.Next(0);
-    LwRandom reference;
-    reference.Seed(seed);
-    for (int k = 0; k < 64; ++k) {
-        if (reference.Next(0) == next)
-            return k;
-    }
-    return -1;
 }
 
 std::vector<std::uint32_t> RaisedIds(const BaseHand& hand)
@@ -125,16 +112,10 @@ TEST_CASE("Whole seeded games: every seat the computer's choice, the rules check
 TEST_CASE("The same seed plays the same game")
 {
     std::vector<std::string> traces[2];
-    for (auto& trace : traces) {
-        Table t;
-        t.answers.SetChoice(NoNewGame());
-        GameDriver driver(*t, TestDurok::PileList(), &t.answers);
-        t->StartOnlineGame(4711, true);
-        while (!GameDone(*t) && driver.Ticks() < 3000) {
-            REQUIRE(driver.Step());
-            trace.push_back(Details(*t));
-        }
-    }
+    for (auto& trace : traces)
+        trace = TableGameTests::SeededTrace<TestDurok, Table>(
+            4711, TestDurok::PileList(), false, [](TestDurok& g, int tick) { return !GameDone(g) && tick < 3000; },
+            Details);
     CHECK(traces[0].size() > 20);
     CHECK(traces[0] == traces[1]);
 }
@@ -173,30 +154,15 @@ TEST_CASE("A game saved at any step ends as the unbroken game does")
         REQUIRE(unbroken->IsGameInProgress());
         const std::string atSave = Details(*unbroken);
         Table restored(0, &answers);
-        const std::wstring path = restored.folder.Path() + L"DurokSave.xml";
-        {
-            LwXml writer;
-            unbroken->SaveXml(writer);
-            REQUIRE(writer.SaveFileEnciphered(path.c_str(), VantrelKeys::SavedGame()));
-        }
-        answers.Forget();
-        restored->RestoreGame();
-        CHECK(answers.AskedDialogs().empty());
+        const std::wstring path = TableGameTests::SaveAndRestore(*unbroken, restored, L"DurokSave.xml", answers);
         REQUIRE(Details(*restored) == atSave);
         CHECK_FALSE(FileExists(path.c_str()));
         for (std::size_t k = 0; k < 5; ++k)
             CHECK(restored->IsMarked(k) == unbroken->IsMarked(k));
 
-        // The generator is not saved: the same numbers from here on on both.
-        restored->SeedRandom(99);
-        unbroken->SeedRandom(99);
-        GameDriver resDriver(*restored, TestDurok::PileList(), &answers);
-        resDriver.SetCheck(Rules());
-        while (!GameDone(*unbroken)) {
-            REQUIRE(driver.Step());
-            REQUIRE_MESSAGE(resDriver.Step(), resDriver.Report());
-            REQUIRE(Details(*restored) == Details(*unbroken));
-        }
+        TableGameTests::PlayOnAlike<TestDurok>(driver, *unbroken, *restored, TestDurok::PileList(), answers,
+                                    Rules(), Details,
+                                    [&](int) { return !GameDone(*unbroken); });
         CHECK(GameDone(*restored));
     }
 }
@@ -1171,30 +1137,13 @@ TEST_CASE("A saved game without its common part is refused with the restore mess
 namespace {
 
 // One person at each program, each sorting its own way.
-struct Twin {
-    Twin(unsigned hostSort, unsigned guestSort) : host(0, &answers), guest(1, &answers)
+struct Twin : TableGameTests::TwinTables<Table> {
+    Twin(unsigned hostSort, unsigned guestSort) : TwinTables(0, 1, {{L"Hester", false}, {L"Gustav", false}})
     {
-        for (Table* t : {&host, &guest}) {
-            (*t)->SetPlayer(0, L"Hester", false);
-            (*t)->SetPlayer(1, L"Gustav", false);
-        }
         host->SetSortOrder(hostSort);
         guest->SetSortOrder(guestSort);
-        host->SetConnection(&hostLink);
-        guest->SetConnection(&guestLink);
-        answers.SetChoice(NoNewGame());
+        Connect();
     }
-    ~Twin()
-    {
-        host->SetConnection(nullptr);
-        guest->SetConnection(nullptr);
-    }
-
-    AutoAnswer answers;
-    Table host;
-    Table guest;
-    FakeConnection hostLink;
-    FakeConnection guestLink{0x56544C32};
 };
 
 // The other side's choice is drawn once a decision: its first record (a

@@ -11,6 +11,7 @@
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramPlay.h"
 #include "support/WideText.h"
 
 #include <windows.h>
@@ -20,22 +21,12 @@
 #include <vector>
 
 using namespace TestSupport;
+using namespace ProgramPlay;
 
 namespace {
 
 const wchar_t kYourSend[] = L"Your turn to send";
 const wchar_t kYourCover[] = L"Your turn to cover";
-
-struct DurokProgram : ProgramFixture {
-    DurokProgram() { RemoveFiles(); }
-    ~DurokProgram() { RemoveFiles(); }
-    static void RemoveFiles()
-    {
-        for (const std::wstring& path : {UserDataFolder() + L"DurokSave.xml", UserDataFolder() + L"DurokSave.bad",
-                                         CommonDataFolder() + L"Durok.hof"})
-            DeleteFileW(path.c_str());
-    }
-};
 
 struct Table {
     HWND hand = nullptr;     // the user's, the lowest centred window
@@ -55,11 +46,7 @@ Table FindTable(HWND main)
     LONG lowest = -1;
     LONG highest = 1 << 30;
     int nearest = 1 << 30;
-    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[16] = {};
-        GetClassNameW(child, name, 16);
-        if (std::wstring(name) != L"HAND" || !IsWindowVisible(child))
-            continue;
+    for (HWND child : ShownHands(main)) {
         const RECT rect = ChildRect(child);
         if (rect.right <= rect.left || rect.left > middle || rect.right < middle)
             continue;
@@ -82,42 +69,6 @@ Table FindTable(HWND main)
         }
     }
     return table;
-}
-
-bool WaitForPane(const ProgramRun& program, int pane, const std::function<bool(const std::wstring&)>& test,
-                 DWORD timeoutMs = 10000)
-{
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < timeoutMs) {
-        const auto panes = program.StatusPanes();
-        if (panes.size() > static_cast<std::size_t>(pane) && test(panes[pane]))
-            return true;
-        Sleep(10);
-    }
-    return false;
-}
-
-// A left click at x in the window, as the user makes it: sent, so that it
-// is handled before the next one.
-void ClickCard(HWND window, int x, int y)
-{
-    const LPARAM at = MAKELPARAM(x, y);
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(window, WM_LBUTTONDOWN, MK_LBUTTON, at, SMTO_NORMAL, 2000, &ignored);
-    SendMessageTimeoutW(window, WM_LBUTTONUP, 0, at, SMTO_NORMAL, 2000, &ignored);
-}
-
-// Posted: the game may answer it with a message box.
-void PostClick(HWND window, int x, int y)
-{
-    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-}
-
-void RightClick(HWND main)
-{
-    PostMessageW(main, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 200));
-    PostMessageW(main, WM_RBUTTONUP, 0, MAKELPARAM(20, 200));
 }
 
 // Where card i of the user's hand can be clicked. The computer's hand,
@@ -145,8 +96,8 @@ HandGeometry Measure(const Table& table)
 
 TEST_CASE("Durok chosen in the real program: dealt by a click, a send by clicks and a right click, covers by clicks")
 {
-    DurokProgram f;
-    f.Plant(L"<NAME>Carla</NAME>\r\n<GAME>4</GAME>\r\n<FAST>1</FAST>\r\n<SOUND/>\r\n");
+    GameProgram f(L"Durok", 4);
+    f.PlantNamed();
     f.Launch();
     ProgramRun& program = f.program;
     CHECK(program.Title() == L"Vantrel - Durok");
@@ -173,8 +124,8 @@ TEST_CASE("Durok chosen in the real program: dealt by a click, a send by clicks 
 
         if (turn == kYourSend) {
             // One card raised and sent: always a legal send.
-            ClickCard(table.hand, geometry.X(0), y);
-            RightClick(program.Window());
+            SendClick(table.hand, geometry.X(0), y);
+            PostRightClick(program.Window(), 20, 200);
             CHECK(WaitForPane(
                 program, 1, [](const std::wstring& text) { return text.find(L"'s turn to cover") != std::wstring::npos; },
                 3000));
@@ -189,7 +140,7 @@ TEST_CASE("Durok chosen in the real program: dealt by a click, a send by clicks 
         const int sy = (sentRect.bottom - sentRect.top) / 2;
         const LONG widthBefore = table.handRect.right - table.handRect.left;
         for (int i = 0; i < geometry.count; ++i) {
-            ClickCard(table.hand, geometry.X(i), y);
+            SendClick(table.hand, geometry.X(i), y);
             PostClick(table.sent, sx, sy);
             ProgramRun::MessageBoxSeen box;
             if (program.WaitForMessageBox(box, 600)) {
@@ -197,7 +148,7 @@ TEST_CASE("Durok chosen in the real program: dealt by a click, a send by clicks 
                 CHECK(box.text == L"That play is not legal.");
                 REQUIRE(program.Press(box, IDOK));
                 REQUIRE(WaitGone(box.window));
-                ClickCard(table.hand, geometry.X(i), y);
+                SendClick(table.hand, geometry.X(i), y);
                 coverTried = true;
                 ++refusals;
                 continue;
@@ -213,7 +164,7 @@ TEST_CASE("Durok chosen in the real program: dealt by a click, a send by clicks 
         }
         // The end of the cover: what is left is picked up.
         Sleep(150);
-        RightClick(program.Window());
+        PostRightClick(program.Window(), 20, 200);
         CHECK(WaitForPane(program, 1, [](const std::wstring& text) { return text != kYourCover; }, 3000));
     }
     CHECK(sent);
@@ -221,8 +172,7 @@ TEST_CASE("Durok chosen in the real program: dealt by a click, a send by clicks 
     CHECK(covers + refusals > 0);
 
     // Quitting a game in progress asks first.
-    program.PostCommand(1102);
-    REQUIRE(program.Answer(L"You are in the middle of a game.  Are you sure you would like to quit?", IDYES));
+    QuitGameInProgress(program);
     CHECK(WaitForPane(program, 1, [](const std::wstring& text) { return text.empty(); }, 3000));
     f.CloseNormally();
 }

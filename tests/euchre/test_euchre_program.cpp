@@ -32,11 +32,6 @@
 using namespace TestSupport;
 using namespace ProgramPlay;
 
-namespace {
-
-
-} // namespace
-
 TEST_CASE("Euchre in the program: the bid dialog with Alone, the turn-up question, the card given up, Save, resume, "
           "and the game played to its result")
 {
@@ -93,8 +88,7 @@ TEST_CASE("Euchre in the program: the bid dialog with Alone, the turn-up questio
     Remote(list, CB_SETCURSEL, 1);
     Sleep(100);
     TakeScreenshot("euchre_bid");
-    PostMessageW(bid, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(bid, IDOK)));
-    REQUIRE(WaitGone(bid));
+    PressButton(bid, IDOK);
 
     // The dealer took it up: will he take the card itself?
     ProgramRun::MessageBoxSeen question;
@@ -130,10 +124,7 @@ TEST_CASE("Euchre in the program: the bid dialog with Alone, the turn-up questio
     const int handBeforeSave = user.HandCount();
     CHECK(handBeforeSave == 3);
     REQUIRE(program.ToolbarButtonEnabled(1002));
-    program.PostCommand(1002);
-    DWORD code = 99;
-    REQUIRE(program.WaitForExit(10000, &code));
-    CHECK(code == 0);
+    SaveAndExit(program);
     const std::wstring saved = DecipheredSave(f.SavePath());
     CHECK(saved.rfind(L"<EUCHRE><CARDGAME>", 0) == 0);
     CHECK(saved.find(L"<TRUMP><HAND>") != std::wstring::npos);
@@ -146,9 +137,7 @@ TEST_CASE("Euchre in the program: the bid dialog with Alone, the turn-up questio
     CHECK(resumed.HandCount() == handBeforeSave);
     REQUIRE_MESSAGE(resumed.PlayToTheEnd(60000), "played " << resumed.played << ": " << resumed.why);
     CHECK(resumed.played == 3);
-    const bool won = resumed.result.rfind(L"Congratulations Card Shark! You won the game", 0) == 0;
-    const bool lost = resumed.result.rfind(L"Too bad, ", 0) == 0;
-    CHECK_MESSAGE((won || lost), std::string(resumed.result.begin(), resumed.result.end()));
+    CHECK_MESSAGE(WonOrLost(resumed.result, L"Card Shark"), std::string(resumed.result.begin(), resumed.result.end()));
     REQUIRE(program.Answer(L"Would you like to play a new game?", IDNO));
     CHECK(LwLibrary::FileExists((CommonDataFolder() + L"Euchre.hof").c_str()));
 
@@ -163,8 +152,7 @@ TEST_CASE("Euchre in the program: the bid dialog with Alone, the turn-up questio
     CHECK(Remote(make, BM_GETCHECK) == BST_CHECKED);
     CHECK(IsWindowEnabled(defend));
     Remote(defend, BM_CLICK);
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-    REQUIRE(WaitGone(dialog));
+    PressButton(dialog, IDOK);
     const std::wstring file = ReadText(UserDataFolder() + L"EuchreOptions.xml");
     CHECK(file.rfind(L"<EUCHREOPTIONS>\r\n<DEFENDALONE/>\r\n<MAKEALONE>1</MAKEALONE>", 0) == 0);
     f.CloseNormally();

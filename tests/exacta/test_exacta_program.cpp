@@ -31,11 +31,6 @@
 using namespace TestSupport;
 using namespace ProgramPlay;
 
-namespace {
-
-
-} // namespace
-
 TEST_CASE("Exacta in the program: Save in the bidding and resumed, the zero card bid by clicking, the deal played "
           "to the game's result, the options page")
 {
@@ -76,10 +71,7 @@ TEST_CASE("Exacta in the program: Save in the bidding and resumed, the zero card
 
     // Save in the bidding: the program closes, the next start finds the bid still to make.
     REQUIRE(program.ToolbarButtonEnabled(1002));
-    program.PostCommand(1002);
-    DWORD code = 99;
-    REQUIRE(program.WaitForExit(10000, &code));
-    CHECK(code == 0);
+    SaveAndExit(program);
     REQUIRE(LwLibrary::FileExists(f.SavePath().c_str()));
     f.Launch();
     User resumed(program, L"Exacta");
@@ -104,9 +96,7 @@ TEST_CASE("Exacta in the program: Save in the bidding and resumed, the zero card
     CHECK(resumed.HandCount() == 13);
     REQUIRE_MESSAGE(resumed.PlayToTheEnd(90000), "played " << resumed.played << ": " << resumed.why);
     CHECK(resumed.played == 13);
-    const bool won = resumed.result.rfind(L"Congratulations Card Shark! You won the game", 0) == 0;
-    const bool lost = resumed.result.rfind(L"Too bad, ", 0) == 0;
-    CHECK_MESSAGE((won || lost), std::string(resumed.result.begin(), resumed.result.end()));
+    CHECK_MESSAGE(WonOrLost(resumed.result, L"Card Shark"), std::string(resumed.result.begin(), resumed.result.end()));
     REQUIRE(program.Answer(L"Would you like to play a new game?", IDNO));
 
     // With no game in progress the options may be changed.
@@ -119,8 +109,7 @@ TEST_CASE("Exacta in the program: Save in the bidding and resumed, the zero card
     CHECK(Remote(zero, BM_GETCHECK) == BST_CHECKED);
     CHECK(Remote(high, BM_GETCHECK) == BST_UNCHECKED);
     Remote(high, BM_CLICK);
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-    REQUIRE(WaitGone(dialog));
+    PressButton(dialog, IDOK);
     const std::wstring file = ReadText(UserDataFolder() + L"ExactaOptions.xml");
     CHECK(file.rfind(L"<EXACTAOPTIONS>\r\n<ALLOWZERO>1</ALLOWZERO>\r\n<HIGHLEAD>1</HIGHLEAD>", 0) == 0);
     f.CloseNormally();

@@ -16,6 +16,7 @@
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
 #include "support/SavedGames.h"
+#include "support/TableGameTests.h"
 #include "support/TestFiles.h"
 
 #include <algorithm>
@@ -247,29 +248,13 @@ inline const wchar_t* const kNames[4] = {L"Card Shark", L"Alfred", L"Betty", L"C
 
 // A table with one game: the user at `position`, computer players elsewhere
 // acting at once, no card sound, data and hall of fame in a scratch folder.
-struct Table {
+struct Table : TableGameTests::GameOnTable<TestFantan> {
     explicit Table(unsigned position = 0, bool shown = false, int width = 800, int height = 560)
-        : table(width, height, shown), game(std::make_unique<TestFantan>(table))
+        : GameOnTable(width, height, shown)
     {
         Setup(position);
     }
-    void Setup(unsigned position)
-    {
-        game->SetComputerDelay(0);
-        game->SetSoundEnabled(false);
-        game->SetHallOfFameDirectory(folder.Path().c_str());
-        game->SetDataDirectory(folder.Path().c_str());
-        game->SetPosition(position);
-        for (unsigned seat = 0; seat < 4; ++seat)
-            game->SetPlayer(seat, kNames[(seat + 4 - position) % 4], seat != position);
-        game->LayoutTable(0);
-    }
-    TestFantan& operator*() { return *game; }
-    TestFantan* operator->() { return game.get(); }
-
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<TestFantan> game;
+    void Setup(unsigned position) { TableGameTests::SeatGame(*game, folder, position, kNames, 4); }
 };
 
 inline TestSupport::GameDriver::PileList Piles()
@@ -341,15 +326,7 @@ inline TestSupport::GameDriver::Check Rules()
     };
 }
 
-// No to another game, the default answer to everything else.
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TableGameTests::NoNewGame;
 
 // The card of the deck by a short name: rank (A, 2-9, T, J, Q, K) and suit
 // (C, D, H, S).

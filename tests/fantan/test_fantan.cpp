@@ -24,6 +24,8 @@
 
 using namespace LwLibrary;
 using namespace TestSupport;
+using TableGameTests::DrawsSince;
+using TableGameTests::SeedForStart;
 using namespace FantanTest;
 
 namespace {
@@ -34,32 +36,6 @@ constexpr int kGameTicks = 20000;
 bool Finished(CardGame& game)
 {
     return static_cast<TestFantan&>(game).gamesEnded == 1 && game.GetState() == kStateIdle;
-}
-
-// How many numbers `used` has drawn since it was seeded with `seed`.
-int DrawsSince(LwRandom& used, std::uint32_t seed)
-{
-    const std::uint32_t next = used.Next(0);
-    LwRandom reference;
-    reference.Seed(seed);
-    for (int k = 0; k < 64; ++k) {
-        if (reference.Next(0) == next)
-            return k;
-    }
-    return -1;
-}
-
-// A seed whose first draw among n is `start`.
-std::uint32_t SeedForStart(std::uint32_t n, std::uint32_t start)
-{
-    for (std::uint32_t seed = 1; seed < 10000; ++seed) {
-        LwRandom probe;
-        probe.Seed(seed);
-        if (probe.Next(n) == start)
-            return seed;
-    }
-    FAIL("no seed starts at " << start);
-    return 0;
 }
 
 std::size_t Queued(TestFantan& g, unsigned seat)
@@ -944,18 +920,9 @@ namespace {
 // with nothing on its way.
 void PlayInto(Table& t, AutoAnswer& answers, unsigned seed, const std::function<bool(TestFantan&)>& stop)
 {
-    GameDriver driver(*t, Piles(), &answers);
-    driver.SetCheck(Rules());
-    t->StartOnlineGame(seed, true);
-    REQUIRE_MESSAGE(driver.RunUntil(
-                        [&](CardGame&) {
-                            bool idle = true;
-                            for (unsigned s = 0; s < 4; ++s)
-                                idle = idle && t->Seat(s).MoveCount() == 0;
-                            return t->STATUS == kStatePlaying && idle && stop(*t);
-                        },
-                        kGameTicks),
-                    driver.Report());
+    TableGameTests::PlayInto<TestFantan>(t, answers, seed, Piles(), Rules(), kGameTicks, [&](TestFantan& g) {
+        return TableGameTests::NothingQueued(g, 4) && stop(g);
+    });
 }
 
 // Into the third hand, this many cards played or buried.
@@ -1011,19 +978,8 @@ TEST_CASE("A game saved in the middle of a hand ends as the uninterrupted game d
     resumed.SeedRandom(98);
     straight->SeedRandom(98);
     resumed.handsStarted = straight->handsStarted;
-    const std::size_t playedBefore = straight->played.size();
-    GameDriver straightDriver(*straight, Piles(), &answers);
-    straightDriver.SetCheck(Rules());
-    answers.Forget();
-    CHECK_MESSAGE(straightDriver.RunUntil(Finished, kGameTicks), straightDriver.Report());
-    const std::vector<std::wstring> straightTexts = answers.Texts();
-    answers.Forget();
-    CHECK_MESSAGE(resumedDriver.RunUntil(Finished, kGameTicks), resumedDriver.Report());
-    CHECK(answers.Texts() == straightTexts);
-    CHECK(std::vector<std::uint32_t>(straight->played.begin() + static_cast<std::ptrdiff_t>(playedBefore),
-                                     straight->played.end()) == resumed.played);
-    for (unsigned seat = 0; seat < 4; ++seat)
-        CHECK(resumed.Seat(seat).score == straight->Seat(seat).score);
+    TableGameTests::PlayBothToTheEnd(*straight, resumed, resumedDriver, Piles(), Rules(), answers, Finished,
+                                     kGameTicks);
 }
 
 TEST_CASE("The FANTAN element: the common part, five piles in CURRENT, each seat's fields and 75 RANKs, the flags")

@@ -12,6 +12,7 @@
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramPlay.h"
 #include "support/WideText.h"
 
 #include <windows.h>
@@ -24,132 +25,12 @@
 
 using namespace TestSupport;
 using namespace FantanTest;
+using namespace ProgramPlay;
 
 namespace {
 
 const wchar_t kNotAllowed[] = L"That card is not allowed at this time.";
 const wchar_t kAcesQuestion[] = L"Do you want aces to be high?";
-
-struct FantanProgram : ProgramFixture {
-    FantanProgram() { RemoveFantanFiles(); }
-    ~FantanProgram() { RemoveFantanFiles(); }
-    static void RemoveFantanFiles()
-    {
-        for (const std::wstring& path : {UserDataFolder() + L"FantanSave.xml", UserDataFolder() + L"FantanSave.bad",
-                                         UserDataFolder() + L"FantanOptions.xml", CommonDataFolder() + L"Fantan.hof"})
-            DeleteFileW(path.c_str());
-    }
-    // Fantan chosen, one click plays, fast computer players, no sound.
-    void PlantFantan() const
-    {
-        Plant(L"<NAME>Carla</NAME>\r\n<GAME>7</GAME>\r\n<FAST>1</FAST>\r\n<SOUND/>\r\n<DOUBLECLICK/>\r\n");
-    }
-};
-
-LRESULT Remote(HWND window, UINT message, WPARAM wParam = 0)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, message, wParam, 0, SMTO_ABORTIFHUNG, 5000, &result);
-    return static_cast<LRESULT>(result);
-}
-
-// The options dialog (Tools, Options) on its last page, the game's own.
-HWND OpenOptionsOnGamePage(const ProgramRun& program)
-{
-    program.PostCommand(1001);
-    HWND dialog = nullptr;
-    for (int i = 0; i < 500 && !dialog; ++i) {
-        Sleep(10);
-        ProgramRun::MessageBoxSeen box;
-        if (program.WaitForMessageBox(box, 0) && box.caption == L"Vantrel Options")
-            dialog = box.window;
-    }
-    if (!dialog)
-        return nullptr;
-    HWND tabs = GetDlgItem(dialog, 3438);
-    Remote(tabs, TCM_SETCURFOCUS, static_cast<WPARAM>(Remote(tabs, TCM_GETITEMCOUNT) - 1));
-    return dialog;
-}
-
-// The user's hand: the lowest shown hand, centred, in the lower half.
-HWND FindUserHand(HWND main)
-{
-    RECT client{};
-    GetClientRect(main, &client);
-    const int middle = (client.left + client.right) / 2;
-    HWND best = nullptr;
-    LONG bestTop = 0;
-    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[16] = {};
-        GetClassNameW(child, name, 16);
-        if (std::wstring(name) != L"HAND" || !IsWindowVisible(child))
-            continue;
-        const RECT rect = ChildRect(child);
-        if (rect.right <= rect.left || rect.left > middle || rect.right < middle ||
-            rect.top < (client.bottom - client.top) / 2)
-            continue;
-        if (!best || rect.top > bestTop) {
-            best = child;
-            bestTop = rect.top;
-        }
-    }
-    return best;
-}
-
-HWND WaitForUserHand(const ProgramRun& program)
-{
-    HWND hand = nullptr;
-    for (int i = 0; i < 300 && !hand; ++i) {
-        Sleep(10);
-        hand = FindUserHand(program.Window());
-    }
-    return hand;
-}
-
-// The points to click on each card of a spread hand, left to right.
-std::vector<POINT> CardPoints(HWND hand)
-{
-    const RECT rect = ChildRect(hand);
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    const int cardWidth = (height * 284 + 227) / 455;
-    const int step = std::max(1, cardWidth / 4);
-    const int count = std::max(1, (width - cardWidth) / step + 1);
-    std::vector<POINT> points;
-    for (int i = 0; i < count; ++i) {
-        const int x = i + 1 < count ? i * step + step / 2 : i * step + cardWidth / 2;
-        points.push_back(POINT{x, height * 2 / 3});
-    }
-    return points;
-}
-
-std::size_t CardCount(HWND hand)
-{
-    return IsWindowVisible(hand) ? CardPoints(hand).size() : 0;
-}
-
-void ClickAt(HWND window, POINT point)
-{
-    DWORD_PTR ignored = 0;
-    const LPARAM at = MAKELPARAM(point.x, point.y);
-    if (SendMessageTimeoutW(window, WM_LBUTTONDOWN, MK_LBUTTON, at, SMTO_NORMAL, 250, &ignored))
-        PostMessageW(window, WM_LBUTTONUP, 0, at);
-}
-
-bool Dismiss(const ProgramRun& program, const ProgramRun::MessageBoxSeen& box, int button)
-{
-    if (!program.Press(box, button))
-        return false;
-    for (int i = 0; i < 500 && IsWindow(box.window) && IsWindowVisible(box.window); ++i)
-        Sleep(10);
-    return true;
-}
-
-std::wstring Pane(const ProgramRun& program, std::size_t pane)
-{
-    const auto panes = program.StatusPanes();
-    return panes.size() > pane ? panes[pane] : L"";
-}
 
 bool MyTurn(const std::wstring& pane)
 {
@@ -237,8 +118,8 @@ std::size_t SaveWhere(const std::function<int(TestFantan&)>& where)
 
 TEST_CASE("Fantan in the real program: options set, the deciding ace clicked and answered, plays and burials by clicks, saved and resumed")
 {
-    FantanProgram f;
-    f.PlantFantan();
+    GameProgram f(L"Fantan", 7);
+    f.PlantNamed(L"<DOUBLECLICK/>\r\n");
     f.Launch();
     ProgramRun& program = f.program;
     CHECK(program.Title() == L"Vantrel - Fantan");
@@ -261,9 +142,8 @@ TEST_CASE("Fantan in the real program: options set, the deciding ace clicked and
     Remote(low, BM_CLICK);
     CHECK(Remote(first, BM_GETCHECK) == BST_UNCHECKED);
     Remote(lead, BM_CLICK);
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-    REQUIRE(WaitGone(dialog));
-    const std::wstring options = ReadText(UserDataFolder() + L"FantanOptions.xml");
+    PressButton(dialog, IDOK);
+    const std::wstring options = ReadText(f.GameOptionsPath());
     CHECK(options.find(L"<FANTANOPTIONS>") != std::wstring::npos);
     CHECK(options.find(L"<ACESVARIABLE/>") != std::wstring::npos);
     CHECK(options.find(L"<LEADSPADES/>") != std::wstring::npos);
@@ -302,19 +182,14 @@ TEST_CASE("Fantan in the real program: options set, the deciding ace clicked and
     for (int i = 0; i < 300 && !MyTurn(Pane(program, 1)); ++i)
         Sleep(10);
     REQUIRE(program.ToolbarButtonEnabled(1002));
-    program.PostCommand(1002);
-    DWORD code = 99;
-    REQUIRE(program.WaitForExit(10000, &code));
-    CHECK(code == 0);
-    REQUIRE(LwLibrary::FileExists((UserDataFolder() + L"FantanSave.xml").c_str()));
+    SaveAndExit(program);
+    REQUIRE(f.SaveExists());
     f.Launch();
     REQUIRE(WaitForUserHand(program));
-    CHECK_FALSE(LwLibrary::FileExists((UserDataFolder() + L"FantanSave.xml").c_str()));
+    CHECK_FALSE(f.SaveExists());
     CHECK(Pane(program, 0) == L"Aces: High");
     REQUIRE(PlayByClicks(program, 1, clicks));
-    program.PostClose();
-    REQUIRE(program.Answer(L"You are in the middle of a game.  Are you sure you would like to quit?", IDYES));
-    REQUIRE(program.WaitForExit(10000, &code));
+    QuitMidGame(program);
 
     // A game saved where the user has no card to play: his click buries.
     SaveWhere([](TestFantan& g) { return g.CountLegalMoves(0) == 0 && g.Seat(0).Count() >= 3 ? 0 : -1; });
@@ -328,8 +203,5 @@ TEST_CASE("Fantan in the real program: options set, the deciding ace clicked and
         Sleep(10);
     CHECK(Pane(program, 2) == L"Carla buried a card.");
     CHECK(CardCount(hand) == points.size() - 1);
-    program.PostClose();
-    REQUIRE(program.Answer(L"You are in the middle of a game.  Are you sure you would like to quit?", IDYES));
-    REQUIRE(program.WaitForExit(10000, &code));
-    CHECK(code == 0);
+    CHECK(QuitMidGame(program) == 0);
 }

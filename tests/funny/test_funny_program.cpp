@@ -133,10 +133,7 @@ TEST_CASE("Funny Game in the program: chosen and resumed, the contract named, ca
         CHECK(handBeforeSave == 11);
 
         REQUIRE(program.ToolbarButtonEnabled(1002));
-        program.PostCommand(1002);
-        DWORD code = 99;
-        REQUIRE(program.WaitForExit(10000, &code));
-        CHECK(code == 0);
+        SaveAndExit(program);
         CHECK(Exists(SavePath()));
     }
 

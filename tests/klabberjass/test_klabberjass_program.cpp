@@ -30,35 +30,16 @@
 #include <vector>
 
 using namespace TestSupport;
+using ProgramPlay::GameProgram;
 using ProgramPlay::Remote;
+using ProgramPlay::SaveAndExit;
 using ProgramPlay::TableView;
+using ProgramPlay::WonOrLost;
 
 namespace {
 
 const wchar_t kNotAllowed[] = L"That card is not allowed at this time.";
 const wchar_t kBidCaption[] = L"Please Select Your Bid";
-
-std::wstring SavePath()
-{
-    return UserDataFolder() + L"KlabberjassSave.xml";
-}
-
-// The program with Klabberjass chosen, fast computer players, cards played
-// by a double click, no sound; the game's own files gone before and after.
-struct JassProgram : ProgramFixture {
-    JassProgram() { RemoveFiles(); }
-    ~JassProgram() { RemoveFiles(); }
-    static void RemoveFiles()
-    {
-        for (const std::wstring& path :
-             {SavePath(), UserDataFolder() + L"KlabberjassSave.bad", CommonDataFolder() + L"Klabberjass.hof"})
-            DeleteFileW(path.c_str());
-    }
-    void PlantJass() const
-    {
-        Plant(L"<GAME>10</GAME>\r\n<DOUBLECLICK>1</DOUBLECLICK>\r\n<FAST>1</FAST>\r\n<SOUND/>\r\n<STATUS>1</STATUS>\r\n");
-    }
-};
 
 struct User {
     explicit User(ProgramRun& run) : program(run) {}
@@ -82,9 +63,7 @@ struct User {
 
     bool Dismiss(const ProgramRun::MessageBoxSeen& box, int button) const
     {
-        if (!program.Press(box, button))
-            return false;
-        return WaitGone(box.window);
+        return ProgramPlay::Dismiss(program, box, button);
     }
 
     // The bid dialog: its list holds the round's bids, "I Pass" (or the
@@ -142,28 +121,11 @@ struct User {
     // game or when the time ran out.
     bool WaitForTurn(DWORD timeoutMs = 20000)
     {
-        const DWORD start = GetTickCount();
-        std::wstring cut; // the pause already clicked away
-        while (GetTickCount() - start < timeoutMs) {
-            ProgramRun::MessageBoxSeen box;
-            if (program.WaitForMessageBox(box, 0)) {
-                if (!HandleBox(box))
-                    return false;
-                continue;
-            }
-            const std::wstring turn = Pane(1);
-            if (turn == L"It is your turn to lead" || turn == L"It is your turn to play")
-                return true;
-            const bool pause = turn == L"This trick is over" || turn == L"This hand is over";
-            if (pause && turn + Pane(0) != cut) {
-                cut = turn + Pane(0);
-                program.Click(5, 300);
-            } else if (!pause) {
-                cut.clear();
-            }
-            Sleep(20);
-        }
-        why = "no turn in time";
+        if (ProgramPlay::WaitForTurn(
+                program, true, [this](const ProgramRun::MessageBoxSeen& box) { return HandleBox(box); }, timeoutMs))
+            return true;
+        if (result.empty())
+            why = "no turn in time";
         return false;
     }
 
@@ -215,8 +177,8 @@ struct User {
 
 TEST_CASE("Klabberjass in the program: bids in the bid dialog, cards clicked, Save and resume")
 {
-    JassProgram f;
-    f.PlantJass();
+    GameProgram f(L"Klabberjass", 10);
+    f.PlantGame();
     f.Launch();
     ProgramRun& program = f.program;
     CHECK(program.Title() == L"Vantrel - Klabberjass");
@@ -241,27 +203,22 @@ TEST_CASE("Klabberjass in the program: bids in the bid dialog, cards clicked, Sa
     CHECK(dealBeforeSave.find(L" of 12") != std::wstring::npos);
 
     REQUIRE(program.ToolbarButtonEnabled(1002));
-    program.PostCommand(1002);
-    DWORD code = 99;
-    REQUIRE(program.WaitForExit(10000, &code));
-    CHECK(code == 0);
-    CHECK(LwLibrary::FileExists(SavePath().c_str()));
+    SaveAndExit(program);
+    CHECK(f.SaveExists());
 
     // The next start resumes the game where it was and removes the file.
     f.Launch();
     User resumed(program);
     REQUIRE(resumed.WaitForTurn());
-    CHECK_FALSE(LwLibrary::FileExists(SavePath().c_str()));
+    CHECK_FALSE(f.SaveExists());
     CHECK(resumed.HandCount() == handBeforeSave);
     CHECK(resumed.Pane(0) == dealBeforeSave);
-    program.PostCommand(1002);
-    REQUIRE(program.WaitForExit(10000, &code));
-    CHECK(code == 0);
+    SaveAndExit(program);
 }
 
 TEST_CASE("A game saved late, a trump led: the undertrump refused, then played to its end by clicks")
 {
-    JassProgram f;
+    GameProgram f(L"Klabberjass", 10);
     // Played here into a late deal where the other led a trump and the user
     // holds one above it and one below: the lower one is the card to try.
     int undertrump = -1;
@@ -300,12 +257,12 @@ TEST_CASE("A game saved late, a trump led: the undertrump refused, then played t
         REQUIRE(g.SaveGame());
     }
     REQUIRE(undertrump >= 0);
-    f.PlantJass();
+    f.PlantGame();
     f.Launch();
     ProgramRun& program = f.program;
     User user(program);
     REQUIRE(user.WaitForTurn());
-    CHECK_FALSE(LwLibrary::FileExists(SavePath().c_str()));
+    CHECK_FALSE(f.SaveExists());
     CHECK(user.Pane(0) == L"Deal " + std::to_wstring(deal) + L" of 12");
     REQUIRE(user.HandCount() == handSize);
     // The lower trump: raised by the first click, refused at the second.
@@ -321,14 +278,12 @@ TEST_CASE("A game saved late, a trump led: the undertrump refused, then played t
     CHECK(user.HandCount() == handSize);
 
     REQUIRE_MESSAGE(user.PlayToTheEnd(90000), "played " << user.played << ": " << user.why);
-    const bool won = user.result.rfind(L"Congratulations Card Shark! You won the game", 0) == 0;
-    const bool lost = user.result.rfind(L"Too bad, ", 0) == 0;
-    CHECK_MESSAGE((won || lost), std::string(user.result.begin(), user.result.end()));
+    CHECK_MESSAGE(WonOrLost(user.result, L"Card Shark"), std::string(user.result.begin(), user.result.end()));
     CHECK(user.played >= handSize);
     REQUIRE(program.WaitForMessageBox(box, 2000));
     REQUIRE(program.Press(box, IDOK));
     REQUIRE(WaitGone(box.window));
     REQUIRE(program.Answer(L"Would you like to play a new game?", IDNO));
-    CHECK(LwLibrary::FileExists((CommonDataFolder() + L"Klabberjass.hof").c_str()));
+    CHECK(LwLibrary::FileExists(f.HallOfFamePath().c_str()));
     f.CloseNormally();
 }

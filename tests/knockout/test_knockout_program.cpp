@@ -17,6 +17,7 @@
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramPlay.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
@@ -28,6 +29,11 @@
 #include <vector>
 
 using namespace TestSupport;
+using ProgramPlay::QuitMidGame;
+using ProgramPlay::SaveAndExit;
+using ProgramPlay::SelectGame;
+using ProgramPlay::TableView;
+using ProgramPlay::WonOrLost;
 
 namespace {
 
@@ -79,74 +85,6 @@ bool PlantSave(const std::function<bool(TestKnockout&)>& saveAt)
     return false;
 }
 
-struct Children {
-    HWND parent;
-    std::vector<HWND> hands;
-};
-
-BOOL CALLBACK CollectHand(HWND window, LPARAM context)
-{
-    auto* found = reinterpret_cast<Children*>(context);
-    if (GetParent(window) == found->parent && ClassName(window) == L"HAND" && IsWindowVisible(window))
-        found->hands.push_back(window);
-    return TRUE;
-}
-
-RECT ClientRectOf(HWND child)
-{
-    RECT rect{};
-    GetWindowRect(child, &rect);
-    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
-// The user's hand is the lowest shown hand window; a single card's window
-// gives the card width, and cards of a hand stand a quarter of a card apart.
-struct Table {
-    HWND hand = nullptr;
-    int cardWidth = 0;
-    int count = 0;
-
-    static Table Look(HWND main)
-    {
-        Children children{main, {}};
-        EnumChildWindows(main, &CollectHand, reinterpret_cast<LPARAM>(&children));
-        Table table;
-        int lowest = -1;
-        for (HWND window : children.hands) {
-            const RECT r = ClientRectOf(window);
-            if (r.right <= r.left)
-                continue;
-            if (table.cardWidth == 0 || r.right - r.left < table.cardWidth)
-                table.cardWidth = r.right - r.left;
-            if (r.top > lowest) {
-                lowest = r.top;
-                table.hand = window;
-            }
-        }
-        table.count = table.CountOf(table.hand);
-        return table;
-    }
-
-    int CountOf(HWND window) const
-    {
-        if (!window || cardWidth <= 0)
-            return 0;
-        const RECT r = ClientRectOf(window);
-        if (r.right <= r.left)
-            return 0;
-        return (r.right - r.left - cardWidth) / (cardWidth / 4) + 1;
-    }
-
-    void ClickCard(int index) const
-    {
-        const int step = cardWidth / 4;
-        const int x = index + 1 < count ? index * step + 2 : index * step + cardWidth / 2;
-        PostMessageW(hand, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, cardWidth));
-        PostMessageW(hand, WM_LBUTTONUP, 0, MAKELPARAM(x, cardWidth));
-    }
-};
-
 struct User {
     explicit User(ProgramRun& run) : program(run) {}
 
@@ -169,9 +107,9 @@ struct User {
         return index < static_cast<int>(panes.size()) ? panes[static_cast<std::size_t>(index)] : L"";
     }
 
-    Table Mine()
+    TableView Mine()
     {
-        Table table = Table::Look(program.Window());
+        TableView table = TableView::Look(program.Window());
         if (!hand && table.count > 0)
             hand = table.hand;
         if (hand) {
@@ -189,15 +127,7 @@ struct User {
 
     bool Dismiss(const ProgramRun::MessageBoxSeen& box, int button) const
     {
-        if (!program.Press(box, button))
-            return false;
-        const DWORD start = GetTickCount();
-        while (IsWindow(box.window) && IsWindowVisible(box.window)) {
-            if (GetTickCount() - start > 5000)
-                return false;
-            Sleep(10);
-        }
-        return true;
+        return ProgramPlay::Dismiss(program, box, button);
     }
 
     // The trump dialog: the suit `index` of the list, then OK.
@@ -248,7 +178,7 @@ struct User {
     // Tries the cards of the hand from the left until one may be played.
     bool PlayACard()
     {
-        const Table table = Mine();
+        const TableView table = Mine();
         if (table.count <= 0)
             return false;
         for (int i = 0; i < table.count; ++i) {
@@ -342,25 +272,7 @@ TEST_CASE("Knockout Whist in the program: trumps chosen, cards clicked, save, re
         ProgramRun program;
         REQUIRE(program.Start(VantrelExePath()));
         REQUIRE(program.WaitForWindow());
-        program.PostCommand(1105);
-        HWND dialog = WaitForWindowOf(program, L"Select Card Game");
-        REQUIRE(dialog);
-        HWND list = GetDlgItem(dialog, 3701);
-        const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
-        LRESULT found = -1;
-        for (LRESULT i = 0; i < count; ++i) {
-            wchar_t text[64] = {};
-            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            if (std::wstring(text) == L"Knockout Whist")
-                found = i;
-        }
-        REQUIRE(found >= 0);
-        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(found), 0);
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-        const DWORD start = GetTickCount();
-        while (program.Title() != L"Vantrel - Knockout Whist" && GetTickCount() - start < 5000)
-            Sleep(10);
+        SelectGame(program, L"Knockout Whist");
         CHECK(program.Title() == L"Vantrel - Knockout Whist");
         DWORD code = 99;
         REQUIRE(program.Close(10000, &code));
@@ -397,10 +309,7 @@ TEST_CASE("Knockout Whist in the program: trumps chosen, cards clicked, save, re
         handBeforeSave = user.Mine().count;
         dealBeforeSave = user.Pane(0);
         CHECK(handBeforeSave == 4);
-        program.PostCommand(1002);
-        DWORD code = 99;
-        REQUIRE(program.WaitForExit(10000, &code));
-        CHECK(code == 0);
+        SaveAndExit(program);
         CHECK(Exists(SavePath()));
     }
 
@@ -415,9 +324,7 @@ TEST_CASE("Knockout Whist in the program: trumps chosen, cards clicked, save, re
         CHECK(user.Pane(0) == dealBeforeSave);
         CHECK(user.Mine().count == handBeforeSave);
         REQUIRE_MESSAGE(user.PlayToTheEnd(180000), "played " << user.played << ": " << user.why);
-        const bool won = user.result.rfind(L"Congratulations Card Shark! You won the game", 0) == 0;
-        const bool lost = user.result.rfind(L"Too bad, ", 0) == 0;
-        CHECK_MESSAGE((won || lost), Narrow(user.result));
+        CHECK_MESSAGE(WonOrLost(user.result, L"Card Shark"), Narrow(user.result));
         // Only one player is left at the end.
         CHECK(user.knockOuts >= 1);
         REQUIRE(program.Answer(kAnotherGame, IDNO));
@@ -437,7 +344,7 @@ TEST_CASE("Knockout Whist in the program: trumps chosen, cards clicked, save, re
         REQUIRE(program.Start(VantrelExePath()));
         REQUIRE(program.WaitForWindow());
         User user(program);
-        const Table dog = Table::Look(program.Window());
+        const TableView dog = TableView::Look(program.Window());
         CHECK(dog.count == 1);
         ProgramRun::MessageBoxSeen box;
         const DWORD start = GetTickCount();
@@ -453,11 +360,7 @@ TEST_CASE("Knockout Whist in the program: trumps chosen, cards clicked, save, re
         while (GetTickCount() - played < 5000 && dog.CountOf(dog.hand) != 0)
             Sleep(20);
         CHECK(dog.CountOf(dog.hand) == 0);
-        program.PostClose();
-        REQUIRE(program.Answer(L"You are in the middle of a game.  Are you sure you would like to quit?", IDYES));
-        DWORD code = 99;
-        REQUIRE(program.WaitForExit(10000, &code));
-        CHECK(code == 0);
+        CHECK(QuitMidGame(program) == 0);
     }
     DeleteFileW(OptionsPath().c_str());
 }

@@ -15,6 +15,7 @@
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramOnline.h"
 #include "support/ServerControl.h"
 #include "support/WideText.h"
 
@@ -26,28 +27,13 @@
 #include <vector>
 
 using namespace TestSupport;
+using ProgramOnline::WaitFor;
 
 namespace {
 
 const wchar_t kNotYourTurn[] = L"It is not your turn to play.";
 const wchar_t kMayNotTake[] = L"You may not take the cards";
 const wchar_t kNewGame[] = L"Would you like to play a new game?";
-
-bool WaitFor(const std::function<bool()>& done, DWORD ms = 5000)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > ms)
-            return false;
-        Sleep(25);
-    }
-    return true;
-}
-
-bool Online(const ProgramRun& program)
-{
-    return !program.ToolbarButtonEnabled(1202) && program.ToolbarButtonEnabled(1205);
-}
 
 // The user's stack: the lowest card-wide window centred on the table; his
 // cards in the middle, when there are any, the centred one just above it.
@@ -96,11 +82,6 @@ bool Dismiss(const ProgramRun& program, const ProgramRun::MessageBoxSeen& box, i
     return WaitGone(box.window);
 }
 
-void SetText(HWND dialog, int id, const std::wstring& text)
-{
-    SendMessageW(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-}
-
 // One user at the table.
 struct User {
     ProgramRun& program;
@@ -108,32 +89,8 @@ struct User {
     std::wstring result; // the end-of-game box
     int refusals = 0;
 
-    // Join, and Enter Login with this user's name.
-    void LogIn(const std::wstring& password)
-    {
-        program.PostCommand(1202);
-        HWND dialog = WaitForWindowOf(program, L"Enter Login Information");
-        REQUIRE(dialog);
-        SetText(dialog, 3205, name);
-        SetText(dialog, 3207, password);
-        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-        REQUIRE(WaitGone(dialog));
-        REQUIRE(WaitFor([&] { return Online(program); }));
-    }
-    // A click on table 1 of the lobby: seat 0 bottom right, seat 2 top left
-    // of its picture (the layout starts 40 pixels in and 82 below the toolbar).
-    void Sit(unsigned seat)
-    {
-        RECT bar{};
-        GetWindowRect(program.FindChild(L"ToolbarWindow32"), &bar);
-        const int toolbar = bar.bottom - bar.top;
-        Sleep(300); // the table list
-        if (seat == 0)
-            program.Click(40 + 90, toolbar + 82 + 90);
-        else
-            program.Click(40 + 30, toolbar + 82 + 30);
-    }
+    void LogIn(const std::wstring& password) { ProgramOnline::LogIn(program, name, password); }
+    void Sit(unsigned seat) { ProgramOnline::Sit(program, seat); }
     // One click as a user makes it; true once the game's end was told.
     bool Play(int click)
     {

@@ -87,8 +87,7 @@ TEST_CASE("Oh! Hell in the program: options on the page and in the file, bids, c
     TakeScreenshot("ohhell_options");
     Remote(exact, BM_CLICK);
     Remote(recap, BM_CLICK);
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-    REQUIRE(WaitGone(dialog));
+    PressButton(dialog, IDOK);
     const std::wstring file = ReadText(f.GameOptionsPath());
     CHECK(file.rfind(L"<OHHELLOPTIONS>\r\n<ALLOWEXACT/>\r\n<HIGHLEAD/>\r\n<SHOWRECAP>1</SHOWRECAP>", 0) == 0);
 
@@ -116,20 +115,10 @@ TEST_CASE("Oh! Hell in the program: options on the page and in the file, bids, c
     TakeScreenshot("ohhell_program");
 
     // The options page is shown but cannot be changed in a game.
-    dialog = OpenOptionsOnGamePage(program);
-    REQUIRE(dialog);
-    exact = FindChildByText(dialog, L"Allow exact bid", L"Button");
-    REQUIRE(exact);
-    CHECK(Remote(exact, BM_GETCHECK) == BST_UNCHECKED);
-    CHECK_FALSE(IsWindowEnabled(exact));
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    REQUIRE(WaitGone(dialog));
+    CancelDialog(OpenReadOnlyPage(program, L"Allow exact bid", BST_UNCHECKED));
 
     REQUIRE(program.ToolbarButtonEnabled(1002));
-    program.PostCommand(1002);
-    DWORD code = 99;
-    REQUIRE(program.WaitForExit(10000, &code));
-    CHECK(code == 0);
+    SaveAndExit(program);
     const std::wstring saved = DecipheredSave(f.SavePath());
     CHECK(saved.rfind(L"<OHHELL><CARDGAME>", 0) == 0);
     CHECK(saved.find(L"<TRUMP><HAND>") != std::wstring::npos);
@@ -144,9 +133,7 @@ TEST_CASE("Oh! Hell in the program: options on the page and in the file, bids, c
     CHECK(resumed.HandCount() == 2);
     REQUIRE(resumed.PlayACard());
     CHECK(program.ToolbarButtonEnabled(1002));
-    program.PostCommand(1002);
-    REQUIRE(program.WaitForExit(10000, &code));
-    CHECK(code == 0);
+    SaveAndExit(program);
 }
 
 TEST_CASE("A game saved in its last deal is resumed in the program and played to its end: the recap, then the result")
@@ -189,9 +176,7 @@ TEST_CASE("A game saved in its last deal is resumed in the program and played to
     CHECK(user.result.find(L"Total     \t") != std::wstring::npos);
     ProgramRun::MessageBoxSeen box;
     REQUIRE(program.WaitForMessageBox(box, 5000));
-    const bool won = box.text.rfind(L"Congratulations Card Shark! You won the game", 0) == 0;
-    const bool lost = box.text.rfind(L"Too bad, ", 0) == 0;
-    CHECK_MESSAGE((won || lost), std::string(box.text.begin(), box.text.end()));
+    CHECK_MESSAGE(WonOrLost(box.text, L"Card Shark"), std::string(box.text.begin(), box.text.end()));
     REQUIRE(user.Dismiss(box, IDOK));
     REQUIRE(program.Answer(L"Would you like to play a new game?", IDNO));
     f.CloseNormally();

@@ -174,10 +174,7 @@ TEST_CASE("Rauber Skat in the program: bid, take the skat, lay away, name an Ope
         TakeScreenshot("skat_program");
 
         handBeforeSave = user.HandCount();
-        program.PostCommand(1002);
-        DWORD code = 99;
-        REQUIRE(program.WaitForExit(10000, &code));
-        CHECK(code == 0);
+        SaveAndExit(program);
         CHECK(Exists(SavePath()));
     }
 

@@ -61,8 +61,7 @@ TEST_CASE("Spades in the program: options on the page and in the file, a blind b
     TakeScreenshot("spades_options");
     Remote(blind, BM_CLICK);
     Remote(deficit, CB_SETCURSEL, 0);
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-    REQUIRE(WaitGone(dialog));
+    PressButton(dialog, IDOK);
     const std::wstring file = ReadText(f.GameOptionsPath());
     CHECK(file.rfind(L"<SpadesOPTIONS>\r\n<DEFICIT/>\r\n<ALLOWBLIND>1</ALLOWBLIND>\r\n<ALLOWBLINDNIL>1</ALLOWBLINDNIL>", 0) == 0);
 
@@ -80,8 +79,7 @@ TEST_CASE("Spades in the program: options on the page and in the file, a blind b
     Remote(list, CB_SETCURSEL, 3);
     Sleep(100);
     TakeScreenshot("spades_bid");
-    PostMessageW(bid, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(bid, IDOK)));
-    REQUIRE(WaitGone(bid));
+    PressButton(bid, IDOK);
 
     User user(program, L"Spades");
     REQUIRE(user.WaitForTurn(true));
@@ -96,20 +94,10 @@ TEST_CASE("Spades in the program: options on the page and in the file, a blind b
     const int handBeforeSave = user.HandCount();
 
     // The options page is shown but cannot be changed in a game.
-    dialog = OpenOptionsOnGamePage(program);
-    REQUIRE(dialog);
-    blind = FindChildByText(dialog, L"Allow Blind Bids", L"Button");
-    REQUIRE(blind);
-    CHECK(Remote(blind, BM_GETCHECK) == BST_CHECKED);
-    CHECK_FALSE(IsWindowEnabled(blind));
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    REQUIRE(WaitGone(dialog));
+    CancelDialog(OpenReadOnlyPage(program, L"Allow Blind Bids", BST_CHECKED));
 
     REQUIRE(program.ToolbarButtonEnabled(1002));
-    program.PostCommand(1002);
-    DWORD code = 99;
-    REQUIRE(program.WaitForExit(10000, &code));
-    CHECK(code == 0);
+    SaveAndExit(program);
     const std::wstring saved = DecipheredSave(f.SavePath());
     CHECK(saved.rfind(L"<Spades><CARDGAME>", 0) == 0);
     CHECK(saved.find(L"<CURRENT><INDEX>") != std::wstring::npos);
@@ -121,9 +109,7 @@ TEST_CASE("Spades in the program: options on the page and in the file, a blind b
     CHECK_FALSE(LwLibrary::FileExists(f.SavePath().c_str()));
     CHECK(resumed.HandCount() == handBeforeSave);
     CHECK(program.ToolbarButtonEnabled(1002));
-    program.PostCommand(1002);
-    REQUIRE(program.WaitForExit(10000, &code));
-    CHECK(code == 0);
+    SaveAndExit(program);
 }
 
 TEST_CASE("A game saved in its last deal is resumed in the program and played to its end by clicks")
@@ -155,9 +141,7 @@ TEST_CASE("A game saved in its last deal is resumed in the program and played to
     CHECK(user.Pane(0) == L"Deal 8 of 8");
     CHECK(user.HandCount() == 3);
     REQUIRE_MESSAGE(user.PlayToTheEnd(60000), "played " << user.played << ": " << user.why);
-    const bool won = user.result.rfind(L"Congratulations Card Shark! You won the game", 0) == 0;
-    const bool lost = user.result.rfind(L"Too bad, ", 0) == 0;
-    CHECK_MESSAGE((won || lost), std::string(user.result.begin(), user.result.end()));
+    CHECK_MESSAGE(WonOrLost(user.result, L"Card Shark"), std::string(user.result.begin(), user.result.end()));
     CHECK(user.played == 3);
     REQUIRE(program.Answer(L"Would you like to play a new game?", IDNO));
     CHECK(LwLibrary::FileExists((CommonDataFolder() + L"Spades.hof").c_str()));

@@ -12,6 +12,7 @@
 #include "framework/Player.h"
 #include "games/table/Spite.h"
 #include "support/GameHarness.h"
+#include "support/TableGameTests.h"
 #include "support/TestFiles.h"
 
 #include <algorithm>
@@ -195,39 +196,15 @@ inline std::int32_t RedPileRanks(TestSpite& g, unsigned seat)
 
 const wchar_t* const kNames[] = {L"Card Shark", L"Alfred"};
 
-struct Table {
+struct Table : TableGameTests::AnsweredTable<TestSpite> {
     explicit Table(unsigned position = 0, TestSupport::AutoAnswer* shared = nullptr, bool shown = false)
-        : table(800, 560, shown), own(shared ? nullptr : std::make_unique<TestSupport::AutoAnswer>()),
-          answers(shared ? *shared : *own), game(std::make_unique<TestSpite>(table))
+        : AnsweredTable(shared, 800, 560, shown)
     {
-        game->SetComputerDelay(0);
-        game->SetSoundEnabled(false);
-        game->SetHallOfFameDirectory(folder.Path().c_str());
-        game->SetDataDirectory(folder.Path().c_str());
-        game->SetPosition(position);
-        for (unsigned seat = 0; seat < 2; ++seat)
-            game->SetPlayer(seat, kNames[(seat + 2 - position) % 2], seat != position);
-        game->LayoutTable(0);
+        TableGameTests::SeatGame(*game, folder, position, kNames, 2);
     }
-    TestSpite& operator*() { return *game; }
-    TestSpite* operator->() { return game.get(); }
-
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<TestSupport::AutoAnswer> own;
-    TestSupport::AutoAnswer& answers;
-    std::unique_ptr<TestSpite> game;
 };
 
-// No to another game, the default answer to everything else.
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TableGameTests::NoNewGame;
 
 inline bool GameDone(TestSpite& g)
 {

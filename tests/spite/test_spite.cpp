@@ -1079,17 +1079,10 @@ TEST_CASE("Whole seeded games: every seat the computer's choice, the rules and t
 TEST_CASE("The same seed plays the same game")
 {
     std::vector<std::string> traces[2];
-    for (auto& trace : traces) {
-        Table t;
-        t.answers.SetChoice(NoNewGame());
-        GameDriver driver(*t, TestSpite::PileList(), &t.answers);
-        t->StartOnlineGame(4711, true);
-        driver.CheckNow();
-        for (int tick = 0; tick < 400; ++tick) {
-            REQUIRE(driver.Step());
-            trace.push_back(t->Cards() + std::to_string(t->TURN) + std::to_string(t->wantToPlay));
-        }
-    }
+    for (auto& trace : traces)
+        trace = TableGameTests::SeededTrace<TestSpite, Table>(
+            4711, TestSpite::PileList(), true, [](TestSpite&, int tick) { return tick < 400; },
+            [](TestSpite& g) { return g.Cards() + std::to_string(g.TURN) + std::to_string(g.wantToPlay); });
     CHECK(traces[0] == traces[1]);
 }
 
@@ -1114,15 +1107,8 @@ TEST_CASE("A game saved in the user's turn with a card raised ends as the unbrok
         REQUIRE(unbroken->selectedCard);
         const std::string atSave = unbroken->Cards();
         Table restored(0, &answers);
-        const std::wstring path = restored.folder.Path() + L"Spite and MaliceSave.xml";
-        {
-            LwXml writer;
-            unbroken->SaveXml(writer);
-            REQUIRE(writer.SaveFileEnciphered(path.c_str(), VantrelKeys::SavedGame()));
-        }
-        answers.Forget();
-        restored->RestoreGame();
-        CHECK(answers.AskedDialogs().empty());
+        const std::wstring path =
+            TableGameTests::SaveAndRestore(*unbroken, restored, L"Spite and MaliceSave.xml", answers);
         REQUIRE(restored->Cards() == atSave);
         REQUIRE(restored->selectedCard);
         CHECK(restored->selectedCard->id == unbroken->selectedCard->id);
@@ -1131,15 +1117,9 @@ TEST_CASE("A game saved in the user's turn with a card raised ends as the unbrok
         CHECK(restored->selectIndex == unbroken->selectIndex);
         CHECK_FALSE(FileExists(path.c_str()));
 
-        restored->SeedRandom(99);
-        unbroken->SeedRandom(99);
-        GameDriver resDriver(*restored, TestSpite::PileList(), &answers);
-        resDriver.SetCheck(Rules());
-        while (!GameDone(*unbroken)) {
-            REQUIRE(driver.Step());
-            REQUIRE_MESSAGE(resDriver.Step(), resDriver.Report());
-            REQUIRE(restored->Cards() == unbroken->Cards());
-        }
+        TableGameTests::PlayOnAlike<TestSpite>(driver, *unbroken, *restored, TestSpite::PileList(), answers,
+                                    Rules(), [](TestSpite& g) { return g.Cards(); },
+                                    [&](int) { return !GameDone(*unbroken); });
         CHECK(restored->Scores() == unbroken->Scores());
     }
 }
@@ -1285,28 +1265,8 @@ TEST_CASE("A saved game the rules cannot reach is refused")
 
 namespace {
 
-struct Twin {
-    Twin() : host(0, &answers), guest(1, &answers)
-    {
-        for (Table* t : {&host, &guest}) {
-            (*t)->SetPlayer(0, L"Hester", false);
-            (*t)->SetPlayer(1, L"Gustav", false);
-        }
-        host->SetConnection(&hostLink);
-        guest->SetConnection(&guestLink);
-        answers.SetChoice(NoNewGame());
-    }
-    ~Twin()
-    {
-        host->SetConnection(nullptr);
-        guest->SetConnection(nullptr);
-    }
-
-    AutoAnswer answers;
-    Table host;
-    Table guest;
-    FakeConnection hostLink;
-    FakeConnection guestLink{0x56544C32};
+struct Twin : TableGameTests::TwinTables<Table> {
+    Twin() : TwinTables(0, 1, {{L"Hester", false}, {L"Gustav", false}}) { Connect(); }
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramPlay.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
 
@@ -25,6 +26,7 @@
 #include <vector>
 
 using namespace TestSupport;
+using namespace ProgramPlay;
 using SpiteTest::Layout;
 using SpiteTest::Lay;
 using SpiteTest::C;
@@ -36,17 +38,6 @@ namespace {
 
 const wchar_t kYourTurn[] = L"It is your turn to play";
 const std::wstring kSave = L"Spite and MaliceSave.xml";
-
-struct SpiteProgram : ProgramFixture {
-    SpiteProgram() { RemoveFiles(); }
-    ~SpiteProgram() { RemoveFiles(); }
-    static void RemoveFiles()
-    {
-        for (const std::wstring& path : {UserDataFolder() + kSave, UserDataFolder() + L"Spite and MaliceSave.bad",
-                                         CommonDataFolder() + L"Spite and Malice.hof"})
-            DeleteFileW(path.c_str());
-    }
-};
 
 // The user to move with an ace in hand and a two on his red pile; three
 // kings and a ten on his discard piles. The computer, without aces, twos
@@ -100,11 +91,7 @@ Windows FindTable(HWND main)
     std::vector<HWND> cards;
     Windows table;
     LONG lowestTop = -1;
-    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[16] = {};
-        GetClassNameW(child, name, 16);
-        if (std::wstring(name) != L"HAND" || !IsWindowVisible(child))
-            continue;
+    for (HWND child : ShownHands(main)) {
         const RECT rect = ChildRect(child);
         if (rect.right <= rect.left)
             continue;
@@ -146,59 +133,6 @@ Windows FindTable(HWND main)
     return table;
 }
 
-bool WaitForPane(const ProgramRun& program, int pane, const std::function<bool(const std::wstring&)>& test,
-                 DWORD timeoutMs = 10000)
-{
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < timeoutMs) {
-        const auto panes = program.StatusPanes();
-        if (panes.size() > static_cast<std::size_t>(pane) && test(panes[pane]))
-            return true;
-        Sleep(10);
-    }
-    return false;
-}
-
-// A click as the user makes it: sent, so that it is handled before the next.
-void ClickIn(HWND window, int x, int y)
-{
-    const LPARAM at = MAKELPARAM(x, y);
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutW(window, WM_LBUTTONDOWN, MK_LBUTTON, at, SMTO_NORMAL, 2000, &ignored);
-    SendMessageTimeoutW(window, WM_LBUTTONUP, 0, at, SMTO_NORMAL, 2000, &ignored);
-}
-
-void ClickMiddle(HWND window)
-{
-    RECT rect{};
-    GetClientRect(window, &rect);
-    ClickIn(window, (rect.right - rect.left) / 2, (rect.bottom - rect.top) / 2);
-}
-
-// The first card of the hand: its left edge shows.
-void ClickFirstCard(HWND hand)
-{
-    RECT rect{};
-    GetClientRect(hand, &rect);
-    ClickIn(hand, 8, (rect.bottom - rect.top) / 2);
-}
-
-void RightClick(const ProgramRun& program)
-{
-    PostMessageW(program.Window(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 300));
-    PostMessageW(program.Window(), WM_RBUTTONUP, 0, MAKELPARAM(300, 300));
-}
-
-std::wstring DecipheredSave()
-{
-    LwLibrary::LwXml reader;
-    if (!reader.LoadFile((UserDataFolder() + kSave).c_str()))
-        return L"";
-    reader.DecipherText(VantrelKeys::SavedGame());
-    wchar_t* text = reader.NextElement();
-    return text ? std::wstring(text) : L"";
-}
-
 // A played card is applied by the next tick of the game, 100 ms at most;
 // till then the table takes no other move.
 void AwaitTick()
@@ -216,15 +150,15 @@ LONG Height(HWND window)
 
 TEST_CASE("Spite and Malice in the real program: plays to the centre, a discard, a turn ended by the right button")
 {
-    SpiteProgram f;
+    GameProgram f(L"Spite and Malice", 16);
     PlantGame();
-    f.Plant(L"<NAME>Carla</NAME>\r\n<GAME>16</GAME>\r\n<FAST>1</FAST>\r\n<SOUND/>\r\n");
+    f.PlantNamed();
     f.Launch();
     ProgramRun& program = f.program;
     CHECK(program.Title() == L"Vantrel - Spite and Malice");
     // The saved game is resumed at once and its file removed.
     REQUIRE(WaitForPane(program, 1, [](const std::wstring& text) { return text == kYourTurn; }));
-    CHECK_FALSE(LwLibrary::FileExists((UserDataFolder() + kSave).c_str()));
+    CHECK_FALSE(f.SaveExists());
     Windows table = FindTable(program.Window());
     REQUIRE(table.hand);
     REQUIRE(table.red);
@@ -245,7 +179,7 @@ TEST_CASE("Spite and Malice in the real program: plays to the centre, a discard,
     CHECK(Height(table.centre[0]) >= empty);
 
     // The right button does nothing while a card can be discarded.
-    RightClick(program);
+    PostRightClick(program.Window(), 300, 300);
     CHECK_FALSE(program.WaitForMessageBox(box, 500));
 
     // The nine on a king is refused; on the ten it ends the turn, and the
@@ -260,16 +194,13 @@ TEST_CASE("Spite and Malice in the real program: plays to the centre, a discard,
     REQUIRE(WaitForPane(program, 1, [](const std::wstring& text) { return text == kYourTurn; }));
 
     // Two jacks drawn: nothing can be discarded, the right button asks.
-    RightClick(program);
+    PostRightClick(program.Window(), 300, 300);
     REQUIRE(program.Answer(L"Would you like to end your turn now?", IDYES));
     CHECK(WaitForPane(program, 1, [](const std::wstring& text) { return text != kYourTurn; }, 3000));
     REQUIRE(WaitForPane(program, 1, [](const std::wstring& text) { return text == kYourTurn; }));
 
     // Saved: the program closes with the game's element in the file.
     REQUIRE(program.ToolbarButtonEnabled(1002));
-    program.PostCommand(1002);
-    DWORD code = 99;
-    REQUIRE(program.WaitForExit(10000, &code));
-    CHECK(code == 0);
-    CHECK(DecipheredSave() == L"SPITE");
+    SaveAndExit(program);
+    CHECK(FirstSavedElement(f.SavePath()) == L"SPITE");
 }

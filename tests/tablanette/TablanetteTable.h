@@ -12,6 +12,7 @@
 #include "framework/Player.h"
 #include "games/table/Tablanette.h"
 #include "support/GameHarness.h"
+#include "support/TableGameTests.h"
 #include "support/TestFiles.h"
 
 #include <algorithm>
@@ -323,39 +324,15 @@ inline const wchar_t* const kNames[2] = {L"Card Shark", L"Alfred"};
 // A table with one game: the user at `position`, the computer at the other
 // seat acting at once, no card sound, data and hall of fame in a scratch
 // folder. Tables of one test share one AutoAnswer.
-struct Table {
+struct Table : TableGameTests::AnsweredTable<TestTablanette> {
     explicit Table(unsigned position = 0, TestSupport::AutoAnswer* shared = nullptr, bool shown = false)
-        : table(800, 560, shown), own(shared ? nullptr : std::make_unique<TestSupport::AutoAnswer>()),
-          answers(shared ? *shared : *own), game(std::make_unique<TestTablanette>(table))
+        : AnsweredTable(shared, 800, 560, shown)
     {
-        game->SetComputerDelay(0);
-        game->SetSoundEnabled(false);
-        game->SetHallOfFameDirectory(folder.Path().c_str());
-        game->SetDataDirectory(folder.Path().c_str());
-        game->SetPosition(position);
-        for (unsigned seat = 0; seat < 2; ++seat)
-            game->SetPlayer(seat, kNames[(seat + 2 - position) % 2], seat != position);
-        game->LayoutTable(0);
+        TableGameTests::SeatGame(*game, folder, position, kNames, 2);
     }
-    TestTablanette& operator*() { return *game; }
-    TestTablanette* operator->() { return game.get(); }
-
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<TestSupport::AutoAnswer> own;
-    TestSupport::AutoAnswer& answers;
-    std::unique_ptr<TestTablanette> game;
 };
 
-// No to another game, the default answer to everything else.
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TableGameTests::NoNewGame;
 
 // A card of the pack by its face: a pack holds each once.
 inline std::uint32_t FaceOf(const Card& card)

@@ -1000,17 +1000,10 @@ TEST_CASE("Whole seeded games: every seat the computer's choice, the rules and t
 TEST_CASE("The same seed plays the same game")
 {
     std::vector<std::string> traces[2];
-    for (auto& trace : traces) {
-        Table t;
-        t.answers.SetChoice(NoNewGame());
-        GameDriver driver(*t, TestTablanette::PileList(), &t.answers);
-        t->StartOnlineGame(4711, true);
-        driver.CheckNow();
-        for (int tick = 0; tick < 600; ++tick) {
-            REQUIRE(driver.Step());
-            trace.push_back(Details(*t));
-        }
-    }
+    for (auto& trace : traces)
+        trace = TableGameTests::SeededTrace<TestTablanette, Table>(
+            4711, TestTablanette::PileList(), true, [](TestTablanette&, int tick) { return tick < 600; },
+            Details);
     CHECK(traces[0] == traces[1]);
 }
 
@@ -1039,27 +1032,13 @@ TEST_CASE("A game saved in a hand, in the opponent's pause or between hands ends
         REQUIRE(driver.RunUntil([&](CardGame&) { return c.saveAt(*unbroken); }, 20000));
         const std::string atSave = Details(*unbroken);
         Table restored(0, &answers);
-        const std::wstring path = restored.folder.Path() + L"TablanetteSave.xml";
-        {
-            LwXml writer;
-            unbroken->SaveXml(writer);
-            REQUIRE(writer.SaveFileEnciphered(path.c_str(), VantrelKeys::SavedGame()));
-        }
-        answers.Forget();
-        restored->RestoreGame();
-        CHECK(answers.AskedDialogs().empty());
+        const std::wstring path = TableGameTests::SaveAndRestore(*unbroken, restored, L"TablanetteSave.xml", answers);
         REQUIRE(Details(*restored) == atSave);
         CHECK_FALSE(FileExists(path.c_str()));
 
-        // The generator is not saved: the same numbers from here on on both.
-        restored->SeedRandom(99);
-        unbroken->SeedRandom(99);
-        GameDriver resDriver(*restored, TestTablanette::PileList(), &answers);
-        for (int i = 0; c.after == 0 ? !GameDone(*unbroken) : i < c.after; ++i) {
-            REQUIRE(driver.Step());
-            REQUIRE_MESSAGE(resDriver.Step(), resDriver.Report());
-            REQUIRE(Details(*restored) == Details(*unbroken));
-        }
+        TableGameTests::PlayOnAlike<TestTablanette>(driver, *unbroken, *restored, TestTablanette::PileList(), answers,
+                                    nullptr, Details,
+                                    [&](int i) { return c.after == 0 ? !GameDone(*unbroken) : i < c.after; });
         CHECK(GameDone(*restored) == GameDone(*unbroken));
     }
 }
@@ -1246,28 +1225,8 @@ TEST_CASE("A saved game the rules cannot reach is refused")
 
 namespace {
 
-struct Twin {
-    Twin() : host(0, &answers), guest(1, &answers)
-    {
-        for (Table* t : {&host, &guest}) {
-            (*t)->SetPlayer(0, L"Hester", false);
-            (*t)->SetPlayer(1, L"Gustav", false);
-        }
-        host->SetConnection(&hostLink);
-        guest->SetConnection(&guestLink);
-        answers.SetChoice(NoNewGame());
-    }
-    ~Twin()
-    {
-        host->SetConnection(nullptr);
-        guest->SetConnection(nullptr);
-    }
-
-    AutoAnswer answers;
-    Table host;
-    Table guest;
-    FakeConnection hostLink;
-    FakeConnection guestLink{0x56544C32};
+struct Twin : TableGameTests::TwinTables<Table> {
+    Twin() : TwinTables(0, 1, {{L"Hester", false}, {L"Gustav", false}}) { Connect(); }
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "support/GuiHarness.h"
 #include "support/ProgramDriver.h"
 #include "support/ProgramFixture.h"
+#include "support/ProgramPlay.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 
@@ -27,25 +28,24 @@
 
 using namespace TestSupport;
 using namespace WarTest;
+using ProgramPlay::CancelDialog;
+using ProgramPlay::ClickAt;
+using ProgramPlay::DecipheredSave;
+using ProgramPlay::Dismiss;
+using ProgramPlay::FindShown;
+using ProgramPlay::GameProgram;
+using ProgramPlay::OpenOptionsOnGamePage;
+using ProgramPlay::OpenReadOnlyPage;
+using ProgramPlay::PressButton;
+using ProgramPlay::Remote;
+using ProgramPlay::SaveAndExit;
+using ProgramPlay::ShownHands;
+using ProgramPlay::WonOrLost;
 
 namespace {
 
 const wchar_t kNotYourTurn[] = L"It is not your turn to play.";
 const wchar_t kMayNotTake[] = L"You may not take the cards";
-
-// The program with War chosen, fast computer players and no sound; War's
-// own files are gone before and after each test, as the options file is.
-struct WarProgram : ProgramFixture {
-    WarProgram() { RemoveWarFiles(); }
-    ~WarProgram() { RemoveWarFiles(); }
-    static void RemoveWarFiles()
-    {
-        for (const std::wstring& path : {UserDataFolder() + L"WarOptions.xml", UserDataFolder() + L"WarSave.xml",
-                                         UserDataFolder() + L"WarSave.bad", CommonDataFolder() + L"War.hof"})
-            DeleteFileW(path.c_str());
-    }
-    void PlantWar() const { Plant(L"<NAME>Carla</NAME>\r\n<GAME>18</GAME>\r\n<FAST>1</FAST>\r\n<SOUND/>\r\n"); }
-};
 
 struct Hands {
     HWND stack = nullptr;   // the user's
@@ -60,11 +60,7 @@ Hands FindHands(HWND main)
     GetClientRect(main, &client);
     const int middle = (client.left + client.right) / 2;
     std::vector<std::pair<HWND, RECT>> centred;
-    for (HWND child = GetWindow(main, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[16] = {};
-        GetClassNameW(child, name, 16);
-        if (std::wstring(name) != L"HAND" || !IsWindowVisible(child))
-            continue;
+    for (HWND child : ShownHands(main)) {
         const RECT rect = ChildRect(child);
         if (rect.right <= rect.left || rect.left > middle || rect.right < middle)
             continue;
@@ -91,25 +87,6 @@ Hands WaitForStack(const ProgramRun& program)
     return hands;
 }
 
-// A click, and the program done with it or showing a message box. Sent, not
-// posted: a user cannot click the table while the game's box is open, and
-// a posted click would reach it all the same.
-void ClickWindow(HWND window)
-{
-    DWORD_PTR ignored = 0;
-    if (SendMessageTimeoutW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5), SMTO_NORMAL, 250, &ignored))
-        PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-}
-
-bool Dismiss(const ProgramRun& program, const ProgramRun::MessageBoxSeen& box, int button)
-{
-    if (!program.Press(box, button))
-        return false;
-    for (int i = 0; i < 500 && IsWindow(box.window) && IsWindowVisible(box.window); ++i)
-        Sleep(10);
-    return true;
-}
-
 // Clicks the stack and the cards in the middle as a user would, answering
 // the game's refusals, until a box other than those comes up (true) or the
 // clicks run out (false).
@@ -120,7 +97,7 @@ bool PlayByClicks(ProgramRun& program, int maxRounds, ProgramRun::MessageBoxSeen
             const Hands hands = FindHands(program.Window());
             HWND target = click == 0 ? hands.stack : hands.current;
             if (target)
-                ClickWindow(target);
+                ClickAt(target, POINT{5, 5});
             // The end of the game comes from the tick, with or without a click.
             ProgramRun::MessageBoxSeen box;
             if (!program.WaitForMessageBox(box, target ? 30 : 0)) {
@@ -143,69 +120,12 @@ bool PlayByClicks(ProgramRun& program, int maxRounds, ProgramRun::MessageBoxSeen
     return false;
 }
 
-LRESULT Remote(HWND window, UINT message, WPARAM wParam = 0)
-{
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, message, wParam, 0, SMTO_ABORTIFHUNG, 5000, &result);
-    return static_cast<LRESULT>(result);
-}
-
-// The one shown child of this class (the game's page has one drop-down list).
-HWND FindShown(HWND parent, const wchar_t* className)
-{
-    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[32] = {};
-        GetClassNameW(child, name, 32);
-        if (std::wstring(name) == className && (GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE))
-            return child;
-    }
-    return nullptr;
-}
-
-// The options dialog (Tools, Options) on its last page, the game's own.
-HWND OpenOptionsOnGamePage(const ProgramRun& program)
-{
-    program.PostCommand(1001);
-    HWND dialog = nullptr;
-    for (int i = 0; i < 500 && !dialog; ++i) {
-        Sleep(10);
-        ProgramRun::MessageBoxSeen box;
-        if (program.WaitForMessageBox(box, 0) && box.caption == L"Vantrel Options")
-            dialog = box.window;
-    }
-    if (!dialog)
-        return nullptr;
-    HWND tabs = GetDlgItem(dialog, 3438);
-    // Moving the focus in a tab control changes the page, as a click would.
-    Remote(tabs, TCM_SETCURFOCUS, static_cast<WPARAM>(Remote(tabs, TCM_GETITEMCOUNT) - 1));
-    return dialog;
-}
-
-std::wstring DecipheredSave()
-{
-    LwLibrary::LwXml reader;
-    if (!reader.LoadFile((UserDataFolder() + L"WarSave.xml").c_str()))
-        return L"";
-    reader.DecipherText(VantrelKeys::SavedGame());
-    std::wstring text;
-    while (const wchar_t* name = reader.NextElement()) {
-        text += reader.IsEndTag() ? L"</" : L"<";
-        text += name;
-        text += L">";
-        if (!reader.IsEndTag() && (std::wstring(name) == L"WARCARDS" || std::wstring(name) == L"FULLGAME")) {
-            if (const wchar_t* value = reader.ReadText(name))
-                text += std::wstring(value) + L"</" + name + L">";
-        }
-    }
-    return text;
-}
-
 } // namespace
 
 TEST_CASE("War chosen in the real program, dealt by a click on the table and played to the end by clicks")
 {
-    WarProgram f;
-    f.PlantWar();
+    GameProgram f(L"War", 18);
+    f.PlantNamed();
     f.Launch();
     ProgramRun& program = f.program;
     CHECK(program.Title() == L"Vantrel - War");
@@ -221,13 +141,12 @@ TEST_CASE("War chosen in the real program, dealt by a click on the table and pla
     int refusals = 0;
     REQUIRE(PlayByClicks(program, 400, result, refusals));
     CHECK(result.caption == L"War");
-    const bool won = result.text.rfind(L"Congratulations Carla! You won the game", 0) == 0;
-    CHECK((won || result.text.rfind(L"Too bad, ", 0) == 0));
+    CHECK(WonOrLost(result.text, L"Carla"));
     // A round is scored and enters the hall of fame.
     CHECK(result.text.find(L"high score") != std::wstring::npos);
     REQUIRE(Dismiss(program, result, IDOK));
     REQUIRE(program.Answer(L"Would you like to play a new game?", IDNO));
-    CHECK(LwLibrary::FileExists((CommonDataFolder() + L"War.hof").c_str()));
+    CHECK(LwLibrary::FileExists(f.HallOfFamePath().c_str()));
     const auto panes = program.StatusPanes();
     REQUIRE(panes.size() == 4);
     CHECK(panes[1] == L"This game is finished");
@@ -237,8 +156,8 @@ TEST_CASE("War chosen in the real program, dealt by a click on the table and pla
 
 TEST_CASE("War's page in the real options dialog: changed while no game runs, kept in the file, the saved game and shown read-only")
 {
-    WarProgram f;
-    f.PlantWar();
+    GameProgram f(L"War", 18);
+    f.PlantNamed();
     f.Launch();
     ProgramRun& program = f.program;
 
@@ -258,9 +177,8 @@ TEST_CASE("War's page in the real options dialog: changed while no game runs, ke
     TakeScreenshot("war_options_dialog");
     Remote(oneRound, BM_CLICK);
     Remote(warCards, CB_SETCURSEL, 1);
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-    REQUIRE(WaitGone(dialog));
-    CHECK(ReadAllBytes(UserDataFolder() + L"WarOptions.xml") ==
+    PressButton(dialog, IDOK);
+    CHECK(ReadAllBytes(f.GameOptionsPath()) ==
           Utf16Bytes(L"<WAROPTIONS>\r\n<WARCARDS>1</WARCARDS>\r\n<FULLGAME>1</FULLGAME>\r\n</WAROPTIONS>\r\n"));
 
     // A full game with one card conceded: played a little, then shown
@@ -271,32 +189,23 @@ TEST_CASE("War's page in the real options dialog: changed while no game runs, ke
     ProgramRun::MessageBoxSeen result;
     int refusals = 0;
     PlayByClicks(program, 6, result, refusals);
-    dialog = OpenOptionsOnGamePage(program);
-    REQUIRE(dialog);
-    oneRound = FindChildByText(dialog, L"Play one round only: ", L"Button");
-    REQUIRE(oneRound);
-    CHECK(Remote(oneRound, BM_GETCHECK) == BST_UNCHECKED);
-    CHECK_FALSE(IsWindowEnabled(oneRound));
+    dialog = OpenReadOnlyPage(program, L"Play one round only: ", BST_UNCHECKED);
     HWND shownCards = FindShown(dialog, L"ComboBox");
     REQUIRE(shownCards);
     CHECK(Remote(shownCards, CB_GETCURSEL) == 1);
     CHECK_FALSE(IsWindowEnabled(shownCards));
-    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    REQUIRE(WaitGone(dialog));
+    CancelDialog(dialog);
 
     REQUIRE(program.ToolbarButtonEnabled(1002));
-    program.PostCommand(1002);
-    DWORD code = 99;
-    REQUIRE(program.WaitForExit(10000, &code));
-    CHECK(code == 0);
-    const std::wstring saved = DecipheredSave();
+    SaveAndExit(program);
+    const std::wstring saved = DecipheredSave(f.SavePath(), {L"WARCARDS", L"FULLGAME"});
     CHECK(saved.find(L"<WAR><CARDGAME>") == 0);
     CHECK(saved.find(L"<WARCARDS>1</WARCARDS><FULLGAME>1</FULLGAME>") != std::wstring::npos);
 }
 
 TEST_CASE("A round saved near its end is resumed in the real program and finished by clicks")
 {
-    WarProgram f;
+    GameProgram f(L"War", 18);
     {
         // Played here up to the last two battles, then saved where the
         // program keeps its saved games.
@@ -316,14 +225,14 @@ TEST_CASE("A round saved near its end is resumed in the real program and finishe
             5000));
         REQUIRE(t.game.SaveGame());
     }
-    f.PlantWar();
+    f.PlantNamed();
     f.Launch();
     ProgramRun& program = f.program;
     CHECK(program.Title() == L"Vantrel - War");
     // The saved game is on the table at once, and its file is gone.
     REQUIRE(WaitForStack(program).stack);
     CHECK(program.ToolbarButtonEnabled(1002));
-    CHECK_FALSE(LwLibrary::FileExists((UserDataFolder() + L"WarSave.xml").c_str()));
+    CHECK_FALSE(f.SaveExists());
 
     ProgramRun::MessageBoxSeen result;
     int refusals = 0;

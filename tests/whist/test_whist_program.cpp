@@ -87,10 +87,7 @@ TEST_CASE("Whist in the program: start, play by clicking, save, resume, play to 
 
         handBeforeSave = user.HandCount();
         dealBeforeSave = user.Pane(0);
-        program.PostCommand(1002);
-        DWORD code = 99;
-        REQUIRE(program.WaitForExit(10000, &code));
-        CHECK(code == 0);
+        SaveAndExit(program);
         CHECK(Exists(SavePath()));
     }
 
@@ -107,9 +104,7 @@ TEST_CASE("Whist in the program: start, play by clicking, save, resume, play to 
         CHECK(program.ToolbarButtonEnabled(1002));
 
         REQUIRE_MESSAGE(user.PlayToTheEnd(240000), "played " << user.played << ": " << user.why);
-        const bool won = user.result.rfind(L"Congratulations Card Shark! You won the game", 0) == 0;
-        const bool lost = user.result.rfind(L"Too bad, ", 0) == 0;
-        CHECK_MESSAGE((won || lost), std::string(user.result.begin(), user.result.end()));
+        CHECK_MESSAGE(WonOrLost(user.result, L"Card Shark"), std::string(user.result.begin(), user.result.end()));
         CHECK(user.played == 8 * 13 - 3);
         CHECK(user.illegalRefused > 0);
         ProgramRun::MessageBoxSeen next;

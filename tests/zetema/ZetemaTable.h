@@ -13,6 +13,7 @@
 #include "framework/Player.h"
 #include "games/table/Zetema.h"
 #include "support/GameHarness.h"
+#include "support/TableGameTests.h"
 #include "support/TestFiles.h"
 
 #include <algorithm>
@@ -207,23 +208,13 @@ inline const wchar_t* const kNames[4] = {L"Card Shark", L"Alfred", L"Betty", L"C
 // acting at once, no card sound, data and hall of fame in a scratch folder.
 // Tables of one test share one AutoAnswer: every answerer alive on the
 // thread sees each dialog.
-struct Table {
+struct Table : TableGameTests::AnsweredTable<TestZetema> {
     explicit Table(unsigned position = 0, TestSupport::AutoAnswer* shared = nullptr, bool shown = false,
                    int width = 800, int height = 560)
-        : table(width, height, shown), own(shared ? nullptr : std::make_unique<TestSupport::AutoAnswer>()),
-          answers(shared ? *shared : *own), game(std::make_unique<TestZetema>(table))
+        : AnsweredTable(shared, width, height, shown)
     {
-        game->SetComputerDelay(0);
-        game->SetSoundEnabled(false);
-        game->SetHallOfFameDirectory(folder.Path().c_str());
-        game->SetDataDirectory(folder.Path().c_str());
-        game->SetPosition(position);
-        for (unsigned seat = 0; seat < 4; ++seat)
-            game->SetPlayer(seat, kNames[(seat + 4 - position) % 4], seat != position);
-        game->LayoutTable(0);
+        TableGameTests::SeatGame(*game, folder, position, kNames, 4);
     }
-    TestZetema& operator*() { return *game; }
-    TestZetema* operator->() { return game.get(); }
     // A new game on this table, for the next case of a test.
     void Restart(unsigned seed)
     {
@@ -233,23 +224,9 @@ struct Table {
         game->passes = game->discards = game->claims = game->refused = 0;
         answers.Forget();
     }
-
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<TestSupport::AutoAnswer> own;
-    TestSupport::AutoAnswer& answers;
-    std::unique_ptr<TestZetema> game;
 };
 
-// No to another game, the default answer to everything else.
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TableGameTests::NoNewGame;
 
 // The rules that hold after every tick, and the scores that never fall.
 inline TestSupport::GameDriver::Check Rules()

@@ -933,16 +933,10 @@ TEST_CASE("Whole seeded games: every seat the computer's choice, the rules check
 TEST_CASE("The same seed plays the same game")
 {
     std::vector<std::string> traces[2];
-    for (auto& trace : traces) {
-        Table t;
-        t.answers.SetChoice(NoNewGame());
-        GameDriver driver(*t, TestZetema::PileList(), &t.answers);
-        t->StartOnlineGame(4711, true);
-        for (int tick = 0; tick < 300; ++tick) {
-            REQUIRE(driver.Step());
-            trace.push_back(Details(*t));
-        }
-    }
+    for (auto& trace : traces)
+        trace = TableGameTests::SeededTrace<TestZetema, Table>(
+            4711, TestZetema::PileList(), false, [](TestZetema&, int tick) { return tick < 300; },
+            Details);
     CHECK(traces[0] == traces[1]);
 }
 
@@ -968,28 +962,13 @@ TEST_CASE("A game saved in a deal or between deals ends as the unbroken game doe
         REQUIRE(unbroken->IsGameInProgress());
         const std::string atSave = Details(*unbroken);
         Table restored(0, &answers);
-        const std::wstring path = restored.folder.Path() + L"ZetemaSave.xml";
-        {
-            LwXml writer;
-            unbroken->SaveXml(writer);
-            REQUIRE(writer.SaveFileEnciphered(path.c_str(), VantrelKeys::SavedGame()));
-        }
-        answers.Forget();
-        restored->RestoreGame();
-        CHECK(answers.AskedDialogs().empty());
+        const std::wstring path = TableGameTests::SaveAndRestore(*unbroken, restored, L"ZetemaSave.xml", answers);
         REQUIRE(Details(*restored) == atSave);
         CHECK_FALSE(FileExists(path.c_str()));
 
-        // The generator is not saved: the same numbers from here on on both.
-        restored->SeedRandom(99);
-        unbroken->SeedRandom(99);
-        GameDriver resDriver(*restored, TestZetema::PileList(), &answers);
-        resDriver.SetCheck(Rules());
-        for (int i = 0; c.after == 0 ? !GameDone(*unbroken) : i < c.after; ++i) {
-            REQUIRE(driver.Step());
-            REQUIRE_MESSAGE(resDriver.Step(), resDriver.Report());
-            REQUIRE(Details(*restored) == Details(*unbroken));
-        }
+        TableGameTests::PlayOnAlike<TestZetema>(driver, *unbroken, *restored, TestZetema::PileList(), answers,
+                                    Rules(), Details,
+                                    [&](int i) { return c.after == 0 ? !GameDone(*unbroken) : i < c.after; });
         CHECK(GameDone(*restored) == GameDone(*unbroken));
     }
 }
@@ -1160,25 +1139,13 @@ namespace {
 
 // Two people across the table from each other, computer players between
 // them, and a different sort setting on each program.
-struct Twin {
-    Twin(unsigned hostSort, unsigned guestSort) : host(0, &answers), guest(2, &answers)
+struct Twin : TableGameTests::TwinTables<Table> {
+    Twin(unsigned hostSort, unsigned guestSort)
+        : TwinTables(0, 2, {{L"Hester", false}, {L"Bob", true}, {L"Gustav", false}, {L"Dan", true}})
     {
-        for (Table* t : {&host, &guest}) {
-            (*t)->SetPlayer(0, L"Hester", false);
-            (*t)->SetPlayer(1, L"Bob", true);
-            (*t)->SetPlayer(2, L"Gustav", false);
-            (*t)->SetPlayer(3, L"Dan", true);
-        }
         host->SetSortOrder(hostSort);
         guest->SetSortOrder(guestSort);
-        host->SetConnection(&hostLink);
-        guest->SetConnection(&guestLink);
-        answers.SetChoice(NoNewGame());
-    }
-    ~Twin()
-    {
-        host->SetConnection(nullptr);
-        guest->SetConnection(nullptr);
+        Connect();
     }
     void Exchange(int ticks)
     {
@@ -1189,12 +1156,6 @@ struct Twin {
             guestLink.DeliverTo(*host);
         }
     }
-
-    AutoAnswer answers;
-    Table host;
-    Table guest;
-    FakeConnection hostLink;
-    FakeConnection guestLink{0x56544C32};
 };
 
 // The seats named by the move frames sent on a link.
