@@ -10,6 +10,7 @@
 #include "lib/LwHelpers.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
@@ -569,15 +570,11 @@ TEST_CASE("The saved game: a mid-hand table with the joker in a meld comes back 
     REQUIRE(t->MeldIntoSlot(0, 5, nullptr, false));
     t->Seat(0).PopMove(); // the answer's record, applied already
     REQUIRE(t->jokerCard.rank == 7);
-    LwXml writer;
-    t->SaveXml(writer);
-    const std::wstring saved = writer.GetOutputText();
+    const std::wstring saved = SavedText(*t);
 
     auto tryRestore = [&](const std::wstring& text, bool& ok) {
         auto game = std::make_unique<Table>(0, &answers);
-        LwXml reader;
-        reader.LoadText(text.c_str(), text.size());
-        ok = game->game->LoadXml(reader) && game->game->IsReachable();
+        ok = LoadText(*game->game, text);
         return game;
     };
     bool ok = false;

@@ -11,6 +11,7 @@
 #include "games/trick/Bezique.h"
 #include "support/GameHarness.h"
 #include "support/TestFiles.h"
+#include "support/TrickFixture.h"
 #include "support/TrickTable.h"
 
 #include <doctest/doctest.h>
@@ -22,12 +23,12 @@
 #include <string>
 #include <vector>
 
-class TestBezique : public Bezique {
+class TestBezique : public TestSupport::Exposed<Bezique> {
 public:
-    explicit TestBezique(TestSupport::GameTable& table) : Bezique(&table.statusBar, table.main.Get(), &table.renderer)
+    explicit TestBezique(TestSupport::GameTable& table) : Exposed(table)
     {
     }
-    TestBezique() : Bezique(nullptr, nullptr, nullptr)
+    TestBezique() : Exposed()
     {
         SetComputerDelay(0);
         SetSoundEnabled(false);
@@ -46,15 +47,6 @@ public:
     using Bezique::trickPoints;
     using Bezique::whoCanDeclare;
     using CardGame::app;
-    using CardGame::DEALER;
-    using CardGame::DELAY;
-    using CardGame::GAME;
-    using CardGame::POSITION;
-    using CardGame::random;
-    using CardGame::singleClickPlay;
-    using CardGame::STATUS;
-    using CardGame::tracker;
-    using CardGame::TURN;
 
     Player& Seat(unsigned seat) { return *seats[seat]; }
     Deck& Stock() { return *deck; }
@@ -123,35 +115,11 @@ inline const wchar_t* const kNames[2] = {L"Card Shark", L"Hortense"};
 
 // The user at `position`, the computer at the other seat acting at once, no
 // sound, data and hall of fame in a scratch folder.
-struct Table {
-    explicit Table(unsigned position = 0, bool shown = false)
-        : table(800, 600, shown), game(std::make_unique<TestBezique>(table))
-    {
-        game->SetComputerDelay(0);
-        game->SetSoundEnabled(false);
-        game->SetHallOfFameDirectory(folder.Path().c_str());
-        game->SetDataDirectory(folder.Path().c_str());
-        game->SetPosition(position);
-        for (unsigned seat = 0; seat < 2; ++seat)
-            game->SetPlayer(seat, kNames[(seat + 2 - position) % 2], seat != position);
-        game->LayoutTable(0);
-    }
-    TestBezique& operator*() { return *game; }
-    TestBezique* operator->() { return game.get(); }
-
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<TestBezique> game;
+struct Table : TestSupport::OneGameTable<TestBezique> {
+    explicit Table(unsigned position = 0, bool shown = false) : OneGameTable(kNames, 2, position, shown, 800, 600) {}
 };
 
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TestSupport::NoNewGame;
 
 // The rules of the game, checked after every tick.
 inline TestSupport::GameDriver::Check Rules()

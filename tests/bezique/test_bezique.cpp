@@ -11,6 +11,7 @@
 #include "lib/LwFile.h"
 #include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
@@ -77,20 +78,6 @@ GameResult PlayWholeGame(unsigned seed, unsigned position, GameDriver::LocalPoli
     for (unsigned seat = 0; seat < 2; ++seat)
         result.scores[seat] = t->Seat(seat).score;
     return result;
-}
-
-std::wstring SavedText(TestBezique& game)
-{
-    LwXml writer;
-    game.SaveXml(writer);
-    return writer.GetOutputText();
-}
-
-void WriteSaved(const std::wstring& path, const std::wstring& text)
-{
-    std::vector<std::uint8_t> cipher;
-    REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
-    REQUIRE(WriteAllBytes(path, cipher));
 }
 
 std::string Details(TestBezique& g)
@@ -661,14 +648,7 @@ TEST_CASE("A game saved mid-game, between a declaration's two records and in the
         REQUIRE(before == Details(*straight));
         REQUIRE(saved->SaveGame());
 
-        saved.game.reset();
-        saved.game = std::make_unique<TestBezique>(saved.table);
-        TestBezique& resumed = *saved.game;
-        resumed.SetComputerDelay(0);
-        resumed.SetSoundEnabled(false);
-        resumed.SetHallOfFameDirectory(saved.folder.Path().c_str());
-        resumed.SetDataDirectory(saved.folder.Path().c_str());
-        resumed.LayoutTable(0);
+        TestBezique& resumed = saved.Remake();
         answers.Forget();
         resumed.RestoreGame();
         CHECK(answers.AskedDialogs().empty());

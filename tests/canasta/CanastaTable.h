@@ -13,6 +13,7 @@
 #include "lib/LwRandom.h"
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
+#include "support/SavedGames.h"
 #include "support/TableGameTests.h"
 #include "support/TestFiles.h"
 
@@ -285,13 +286,6 @@ struct Layout {
 } // namespace CanastaTest
 
 namespace CanastaTest {
-
-inline std::wstring SavedText(TestCanasta& game)
-{
-    LwLibrary::LwXml writer;
-    game.SaveXml(writer);
-    return writer.GetOutputText();
-}
 
 // What a restore must give back.
 inline std::string Details(TestCanasta& g)

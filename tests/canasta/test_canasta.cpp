@@ -11,6 +11,7 @@
 #include "lib/LwApp.h"
 #include "lib/LwRijndael.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
 
@@ -789,18 +790,6 @@ namespace {
 
 constexpr int kGameTicks = 60000;
 
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void WriteSaved(const std::wstring& path, const std::wstring& text)
-{
-    std::vector<std::uint8_t> cipher;
-    REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
-    REQUIRE(WriteAllBytes(path, cipher));
-}
-
 // Played from a seed until the condition holds between two ticks, nothing queued.
 void PlayInto(Table& t, AutoAnswer& answers, unsigned seed, const std::function<bool(TestCanasta&)>& stop)
 {
@@ -957,9 +946,7 @@ TEST_CASE("The CANASTA element: the common part, the piles with their slots, eac
                                 L"<STARTDISCARDS"})
         CHECK_MESSAGE(text.find(name) != std::wstring::npos, name);
     Table fresh(0);
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    REQUIRE(fresh->LoadXml(reader));
+    REQUIRE(ReadElement(*fresh, text));
     CHECK(Details(*fresh) == Details(*t));
     CHECK(fresh->canastaLists == t->canastaLists);
 }

@@ -6,6 +6,7 @@
 #include "canasta/CanastaTable.h"
 #include "framework/GameConnection.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 
@@ -18,11 +19,6 @@ namespace {
 std::wstring OptionsFile(const Table& t)
 {
     return t.folder.Path() + L"CanastaOptions.xml";
-}
-
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::wstring SelectedText(LwComboBox& box)

@@ -16,6 +16,7 @@
 #include "lib/LwRandom.h"
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
+#include "support/SavedGames.h"
 #include "support/TableGameTests.h"
 #include "support/TestFiles.h"
 
@@ -307,13 +308,6 @@ inline void Rig(TestComet& g, const std::array<std::vector<std::string>, 4>& han
 }
 
 // The saved game's text, as the game writes it.
-inline std::wstring SavedText(TestComet& game)
-{
-    LwLibrary::LwXml writer;
-    game.SaveXml(writer);
-    return writer.GetOutputText();
-}
-
 // What a game holds that a restore must give back, and two programs at a
 // table must agree on.
 inline std::string Details(const TestComet& g)

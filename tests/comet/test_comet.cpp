@@ -11,6 +11,7 @@
 #include "lib/LwApp.h"
 #include "lib/LwRijndael.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
 
@@ -494,28 +495,6 @@ TEST_CASE("Whole seeded games: eight deals, every play by the rules, the points 
 
 namespace {
 
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void WriteSaved(const std::wstring& path, const std::wstring& text)
-{
-    std::vector<std::uint8_t> cipher;
-    REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
-    REQUIRE(WriteAllBytes(path, cipher));
-}
-
-std::wstring ReplaceFirst(std::wstring text, const std::wstring& from, const std::wstring& to,
-                         const std::wstring& after = L"")
-{
-    const std::size_t anchor = text.find(after);
-    REQUIRE(anchor != std::wstring::npos);
-    const std::size_t at = text.find(from, anchor);
-    REQUIRE(at != std::wstring::npos);
-    return text.replace(at, from.size(), to);
-}
-
 // The first element `name` after `after` (or every one, with all) given
 // this value, whether it was written empty or not.
 std::wstring SetElement(std::wstring text, const std::wstring& name, const std::wstring& value,
@@ -644,9 +623,7 @@ TEST_CASE("The COMET element: the common part, the kings, the pile, the lowest r
 
     // Read back into a fresh game: the same table, card for card.
     Table fresh(0);
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    REQUIRE(fresh->LoadXml(reader));
+    REQUIRE(ReadElement(*fresh, text));
     CHECK(Details(*fresh) == Details(*t));
     CHECK(fresh->POSITION == 2);
 }
@@ -665,9 +642,7 @@ TEST_CASE("A played comet stays played through a save: HASCOMET 4 reads back as 
     const std::wstring text = SavedText(*t);
     CHECK(text.find(L"<HASCOMET>4</HASCOMET>") != std::wstring::npos);
     Table fresh;
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    REQUIRE(fresh->LoadXml(reader));
+    REQUIRE(ReadElement(*fresh, text));
     CHECK(fresh->GetCometHolder() == 4);
 }
 
@@ -714,20 +689,20 @@ TEST_CASE("A saved game that is damaged or that the rules cannot reach is refuse
     const Case cases[] = {
         {"the good file", good, true},
         {"cut before the end of COMET", good.substr(0, good.size() - 10), false},
-        {"no CARDGAME", ReplaceFirst(good, L"<CARDGAME>", L"<CARDGAMX>"), false},
-        {"no CURRENT", ReplaceFirst(ReplaceFirst(good, L"<CURRENT>", L"<CURRENX>"), L"</CURRENT>", L"</CURRENX>"),
+        {"no CARDGAME", Replace(good, L"<CARDGAME>", L"<CARDGAMX>"), false},
+        {"no CURRENT", Replace(Replace(good, L"<CURRENT>", L"<CURRENX>"), L"</CURRENT>", L"</CURRENX>"),
          false},
-        {"a sixth HAVEKING", ReplaceFirst(good, L"</KINGLIST>", L"<HAVEKING>1</HAVEKING>\r\n</KINGLIST>"), false},
-        {"a fifth RANKLIST", ReplaceFirst(good, L"<HASCOMET", L"<RANKLIST>\r\n</RANKLIST>\r\n<HASCOMET"), false},
-        {"a sixth RANK", ReplaceFirst(good, L"</RANKLIST>", L"<RANK>3</RANK>\r\n</RANKLIST>"), false},
-        {"a RANK before any RANKLIST", ReplaceFirst(good, L"<KINGLIST>", L"<RANK>3</RANK>\r\n<KINGLIST>"), false},
+        {"a sixth HAVEKING", Replace(good, L"</KINGLIST>", L"<HAVEKING>1</HAVEKING>\r\n</KINGLIST>"), false},
+        {"a fifth RANKLIST", Replace(good, L"<HASCOMET", L"<RANKLIST>\r\n</RANKLIST>\r\n<HASCOMET"), false},
+        {"a sixth RANK", Replace(good, L"</RANKLIST>", L"<RANK>3</RANK>\r\n</RANKLIST>"), false},
+        {"a RANK before any RANKLIST", Replace(good, L"<KINGLIST>", L"<RANK>3</RANK>\r\n<KINGLIST>"), false},
         // The next card of the run, still in its seat's hand, on the pile too.
-        {"a card in a hand and on the pile too", ReplaceFirst(good, pileEnd, nextUp + pileEnd, L"<CURRENT>"),
+        {"a card in a hand and on the pile too", Replace(good, pileEnd, nextUp + pileEnd, L"<CURRENT>"),
          false},
-        {"another seat's card face up", ReplaceFirst(good, hiddenDown, hiddenUp, L"<PLAYERS>"), false},
-        {"a card on the pile face down", ReplaceFirst(good, topUp, CardElement(*source, top, false), L"<CURRENT>"),
+        {"another seat's card face up", Replace(good, hiddenDown, hiddenUp, L"<PLAYERS>"), false},
+        {"a card on the pile face down", Replace(good, topUp, CardElement(*source, top, false), L"<CURRENT>"),
          false},
-        {"a card on the pile the rules did not allow", ReplaceFirst(ReplaceFirst(good, wrongAsDealt, L"", L"<PLAYERS>"),
+        {"a card on the pile the rules did not allow", Replace(Replace(good, wrongAsDealt, L"", L"<PLAYERS>"),
                                                                     pileEnd, wrongUp + pileEnd, L"<CURRENT>"),
          false},
         {"the turn of a seat without the next card",
@@ -742,23 +717,11 @@ TEST_CASE("A saved game that is damaged or that the rules cannot reach is refuse
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
         Table t(0);
-        const std::wstring path = t.folder / L"CometSave.xml";
-        WriteSaved(path, c.text);
-        answers.Forget();
-        answers.TopUp();
-        t->RestoreGame();
-        CHECK_FALSE(Exists(path));
-        if (c.restores) {
-            CHECK(answers.AskedDialogs().empty());
+        RestoreSaved(t, answers, L"Comet", c.text, c.restores);
+        if (c.restores)
             CHECK(Details(*t) == Details(*source));
-        } else {
-            REQUIRE(answers.AskedDialogs().size() == 1);
-            CHECK(answers.AskedDialogs()[0].text == L"There was a problem restoring your saved game.");
-            CHECK(answers.AskedDialogs()[0].caption == L"Comet");
-            CHECK(t->STATUS == kStateIdle);
-            CHECK(Exists(t.folder / L"CometSave.bad"));
+        else
             CHECK_FALSE(t->GetCurrentPile().visible);
-        }
     }
 }
 
@@ -775,9 +738,7 @@ TEST_CASE("The lowest ranks and the comet's holder come from the cards, whatever
     std::wstring damaged = SetElement(good, L"RANK", L"1", L"</CURRENT>", true);
     damaged = SetElement(damaged, L"HASCOMET", L"4");
     Table t(0);
-    LwXml reader;
-    reader.LoadText(damaged.c_str(), damaged.size());
-    REQUIRE(t->LoadXml(reader));
+    REQUIRE(ReadElement(*t, damaged));
     CHECK(Details(*t) == Details(*source));
 }
 

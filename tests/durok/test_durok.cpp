@@ -13,6 +13,7 @@
 #include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
@@ -30,29 +31,6 @@ namespace {
 const wchar_t kNotLegal[] = L"That play is not legal.";
 const wchar_t kOutOfStep[] =
     L"The cards at this table no longer agree with the other players' cards. The game has been reset.";
-
-std::wstring SavedText(TestDurok& g)
-{
-    LwXml writer;
-    g.SaveXml(writer);
-    return writer.GetOutputText();
-}
-
-// As the restore reads a file: the element, then whether the rules can reach it.
-bool LoadText(TestDurok& g, const std::wstring& text)
-{
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    return g.LoadXml(reader) && g.IsReachable();
-}
-
-std::wstring Replace(std::wstring text, const std::wstring& from, const std::wstring& to)
-{
-    const std::size_t at = text.find(from);
-    REQUIRE_MESSAGE(at != std::wstring::npos, "no such text in the saved game");
-    text.replace(at, from.size(), to);
-    return text;
-}
 
 std::vector<std::uint32_t> Ranks(const BaseHand& hand)
 {
@@ -1073,9 +1051,7 @@ TEST_CASE("A saved game that no play can reach is refused")
         INFO(std::string(c.name));
         Table t;
         const std::wstring text = c.text();
-        LwXml reader;
-        reader.LoadText(text.c_str(), text.size());
-        CHECK_FALSE(t->LoadXml(reader));
+        CHECK_FALSE(ReadElement(*t, text));
     }
 
     // States the rules never make, each from the good one.
@@ -1147,9 +1123,7 @@ TEST_CASE("A saved game without its common part is refused with the restore mess
     text = text.substr(0, from) + text.substr(to);
     Table restored;
     const std::wstring file = restored.folder.Path() + L"DurokSave.xml";
-    std::vector<std::uint8_t> cipher;
-    REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
-    REQUIRE(WriteAllBytes(file, cipher));
+    WriteSaved(file, text);
     restored.answers.TopUp();
     restored->RestoreGame();
     CHECK(restored.answers.Texts() == std::vector<std::wstring>{L"There was a problem restoring your saved game."});

@@ -13,6 +13,7 @@
 #include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
@@ -687,14 +688,7 @@ std::string Details(TestEuchre& g)
 
 void Resume(Table& t)
 {
-    t.game.reset();
-    t.game = std::make_unique<TestEuchre>(t.table);
-    TestEuchre& g = *t.game;
-    g.SetComputerDelay(0);
-    g.SetSoundEnabled(false);
-    g.SetHallOfFameDirectory(t.folder.Path().c_str());
-    g.SetDataDirectory(t.folder.Path().c_str());
-    g.LayoutTable(0);
+    TestEuchre& g = t.Remake();
     g.LoadOptions();
 }
 
@@ -879,9 +873,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
     // In play with a card led, past the first deal.
     REQUIRE(driver.RunUntil([&](CardGame&) { return t->GAME >= 3 && t->tracker.playedCount == 1 && !t->playAlone; },
                             kGameTicks));
-    LwXml writer;
-    t->SaveXml(writer);
-    const std::wstring good = writer.GetOutputText();
+    const std::wstring good = SavedText(*t);
     struct Case {
         const char* name;
         std::wstring from;
@@ -908,9 +900,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
             text.replace(at + 1, text.find(L"\r\n", at + 1) - at - 1, c.to);
         }
         TestEuchre g;
-        LwXml reader;
-        reader.LoadText(text.c_str(), text.size());
-        const bool ok = g.LoadXml(reader) && g.IsReachable();
+        const bool ok = LoadText(g, text);
         CHECK(ok == c.from.empty());
     }
 
@@ -924,9 +914,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
         REQUIRE(option != std::wstring::npos);
         text.replace(option + 1, text.find(L"\r\n", option + 1) - option - 1, L"<MAKEALONE></MAKEALONE>");
         Table other;
-        std::vector<std::uint8_t> cipher;
-        REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
-        REQUIRE(WriteAllBytes(other.folder / L"EuchreSave.xml", cipher));
+        WriteSaved(other.folder / L"EuchreSave.xml", text);
         std::vector<std::wstring> told;
         other->SetMessageHandler([&](const std::wstring& message, bool) {
             told.push_back(message);

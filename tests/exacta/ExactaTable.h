@@ -10,6 +10,7 @@
 #include "games/trick/Exacta.h"
 #include "support/GameHarness.h"
 #include "support/TestFiles.h"
+#include "support/TrickFixture.h"
 
 #include <doctest/doctest.h>
 
@@ -20,22 +21,11 @@
 #include <string>
 #include <vector>
 
-class TestExacta : public Exacta {
+class TestExacta : public TestSupport::Exposed<Exacta> {
 public:
-    explicit TestExacta(TestSupport::GameTable& table) : Exacta(&table.statusBar, table.main.Get(), &table.renderer)
-    {
-    }
-    // A game without windows, for tests of its rules alone.
-    TestExacta() : Exacta(nullptr, nullptr, nullptr) {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
-    using CardGame::DEALER;
-    using CardGame::DELAY;
-    using CardGame::GAME;
-    using CardGame::POSITION;
-    using CardGame::singleClickPlay;
-    using CardGame::STATUS;
-    using CardGame::tracker;
-    using CardGame::TURN;
     using Exacta::options;
     using Exacta::SetOptions;
     using Exacta::tableHands;
@@ -125,35 +115,11 @@ namespace ExactaTest {
 
 inline const wchar_t* const kNames[4] = {L"Card Shark", L"Alfred", L"Betty", L"Charles"};
 
-struct Table {
-    explicit Table(unsigned position = 0, bool shown = false)
-        : table(800, 560, shown), game(std::make_unique<TestExacta>(table))
-    {
-        game->SetComputerDelay(0);
-        game->SetSoundEnabled(false);
-        game->SetHallOfFameDirectory(folder.Path().c_str());
-        game->SetDataDirectory(folder.Path().c_str());
-        game->SetPosition(position);
-        for (unsigned seat = 0; seat < 4; ++seat)
-            game->SetPlayer(seat, kNames[(seat + 4 - position) % 4], seat != position);
-        game->LayoutTable(0);
-    }
-    TestExacta& operator*() { return *game; }
-    TestExacta* operator->() { return game.get(); }
-
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<TestExacta> game;
+struct Table : TestSupport::OneGameTable<TestExacta> {
+    explicit Table(unsigned position = 0, bool shown = false) : OneGameTable(kNames, 4, position, shown, 800, 560) {}
 };
 
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TestSupport::NoNewGame;
 
 // The user's bid and cards as the computer would choose them, clicked:
 // raised by a first click, given by the second.
@@ -172,12 +138,7 @@ inline TestSupport::GameDriver::LocalPolicy ClickTheComputersCard()
             TestSupport::ComputerChoiceAsLocalMove(game, seat);
             return;
         }
-        if (!g.singleClickPlay) {
-            g.OnCardClicked(card);
-            CHECK(card->raised);
-        }
-        g.OnCardClicked(card);
-        CHECK(g.Seat(seat).MoveCount() == 1);
+        TestSupport::ClickToPlay(g, seat, card);
     };
 }
 

@@ -389,14 +389,7 @@ std::string Details(TestExacta& g)
 
 void Resume(Table& t)
 {
-    t.game.reset();
-    t.game = std::make_unique<TestExacta>(t.table);
-    TestExacta& g = *t.game;
-    g.SetComputerDelay(0);
-    g.SetSoundEnabled(false);
-    g.SetHallOfFameDirectory(t.folder.Path().c_str());
-    g.SetDataDirectory(t.folder.Path().c_str());
-    g.LayoutTable(0);
+    TestExacta& g = t.Remake();
     g.LoadOptions();
 }
 

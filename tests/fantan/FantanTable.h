@@ -15,6 +15,7 @@
 #include "lib/LwRandom.h"
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
+#include "support/SavedGames.h"
 #include "support/TableGameTests.h"
 #include "support/TestFiles.h"
 
@@ -431,13 +432,6 @@ inline void Rig(TestFantan& g, const Rigged& r)
 }
 
 // The saved game's text, as the game writes it.
-inline std::wstring SavedText(TestFantan& game)
-{
-    LwLibrary::LwXml writer;
-    game.SaveXml(writer);
-    return writer.GetOutputText();
-}
-
 // What a game holds that a restore must give back, and two programs at a
 // table must agree on.
 inline std::string Details(const TestFantan& g)

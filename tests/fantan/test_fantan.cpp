@@ -13,6 +13,7 @@
 #include "lib/LwApp.h"
 #include "lib/LwRijndael.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
 
@@ -915,28 +916,6 @@ TEST_CASE("The computer's ratings: the value of the card's side, twice its own, 
 
 namespace {
 
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void WriteSaved(const std::wstring& path, const std::wstring& text)
-{
-    std::vector<std::uint8_t> cipher;
-    REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
-    REQUIRE(WriteAllBytes(path, cipher));
-}
-
-std::wstring ReplaceFirst(std::wstring text, const std::wstring& from, const std::wstring& to,
-                          const std::wstring& after = L"")
-{
-    const std::size_t anchor = text.find(after);
-    REQUIRE(anchor != std::wstring::npos);
-    const std::size_t at = text.find(from, anchor);
-    REQUIRE(at != std::wstring::npos);
-    return text.replace(at, from.size(), to);
-}
-
 // A game played from a seed until the condition holds between two ticks,
 // with nothing on its way.
 void PlayInto(Table& t, AutoAnswer& answers, unsigned seed, const std::function<bool(TestFantan&)>& stop)
@@ -1022,9 +1001,7 @@ TEST_CASE("The FANTAN element: the common part, five piles in CURRENT, each seat
         CHECK(text.find(name) != std::wstring::npos);
     CHECK(text.substr(text.size() - 11) == L"</FANTAN>\r\n");
     Table fresh(0);
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    REQUIRE(fresh->LoadXml(reader));
+    REQUIRE(ReadElement(*fresh, text));
     CHECK(Details(*fresh) == Details(*t));
 }
 
@@ -1046,39 +1023,27 @@ TEST_CASE("A saved game that is damaged or that the rules cannot reach is refuse
     const Case cases[] = {
         {"the good file", good, true},
         {"cut before the end of FANTAN", good.substr(0, good.size() - 11), false},
-        {"no CARDGAME", ReplaceFirst(ReplaceFirst(good, L"<CARDGAME>", L"<CARDGAMX>"), L"</CARDGAME>", L"</CARDGAMX>"),
+        {"no CARDGAME", Replace(Replace(good, L"<CARDGAME>", L"<CARDGAMX>"), L"</CARDGAME>", L"</CARDGAMX>"),
          false},
-        {"a HAND with INDEX 5 inside CURRENT", ReplaceFirst(good, pile4, L"<INDEX>5</INDEX>\r\n<HAND>"), false},
-        {"a pile missing", ReplaceFirst(good, pile4, L"<INDEX>3</INDEX>\r\n<HAND>"), false},
+        {"a HAND with INDEX 5 inside CURRENT", Replace(good, pile4, L"<INDEX>5</INDEX>\r\n<HAND>"), false},
+        {"a pile missing", Replace(good, pile4, L"<INDEX>3</INDEX>\r\n<HAND>"), false},
         {"the spades' bounds one short of their cards",
-         ReplaceFirst(good, L"<TOPS>", L"<TOPS>1", L"<INDEX>3</INDEX>"), false},
+         Replace(good, L"<TOPS>", L"<TOPS>1", L"<INDEX>3</INDEX>"), false},
         {"a seat's memory of a card it does not hold",
-         ReplaceFirst(good, L"<RANK/>", L"<RANK>1</RANK>", L"<LAST"), false},
-        {"buried points that are no burial's", ReplaceFirst(good, L"<BURYCOUNT", L"<BURYCOUNT>7</BURYCOUNT><X", L"</CURRENT>"),
+         Replace(good, L"<RANK/>", L"<RANK>1</RANK>", L"<LAST"), false},
+        {"buried points that are no burial's", Replace(good, L"<BURYCOUNT", L"<BURYCOUNT>7</BURYCOUNT><X", L"</CURRENT>"),
          false},
-        {"four burials in a row still playing", ReplaceFirst(good, L"<NUMBURY", L"<NUMBURY>4</NUMBURY><X"), false},
-        {"aces high on a hand still low", ReplaceFirst(good, L"<SORTLOW>1</SORTLOW>", L"<SORTLOW/>"), false},
+        {"four burials in a row still playing", Replace(good, L"<NUMBURY", L"<NUMBURY>4</NUMBURY><X"), false},
+        {"aces high on a hand still low", Replace(good, L"<SORTLOW>1</SORTLOW>", L"<SORTLOW/>"), false},
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
         Table t(0);
-        const std::wstring path = t.folder / L"FantanSave.xml";
-        WriteSaved(path, c.text);
-        answers.Forget();
-        answers.TopUp();
-        t->RestoreGame();
-        CHECK_FALSE(Exists(path));
-        if (c.restores) {
-            CHECK(answers.AskedDialogs().empty());
+        RestoreSaved(t, answers, L"Fantan", c.text, c.restores);
+        if (c.restores)
             CHECK(Details(*t) == Details(*source));
-        } else {
-            REQUIRE(answers.AskedDialogs().size() == 1);
-            CHECK(answers.AskedDialogs()[0].text == L"There was a problem restoring your saved game.");
-            CHECK(answers.AskedDialogs()[0].caption == L"Fantan");
-            CHECK(t->STATUS == kStateIdle);
-            CHECK(Exists(t.folder / L"FantanSave.bad"));
+        else
             CHECK_FALSE(t->GetPile(kSuitClubs).visible);
-        }
     }
 }
 

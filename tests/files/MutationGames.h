@@ -9,6 +9,7 @@
 #include "games/table/War.h"
 #include "lib/LwXml.h"
 #include "support/GameHarness.h"
+#include "support/SavedGames.h"
 #include "arlington/ArlingtonTable.h"
 #include "bezique/BeziqueTable.h"
 #include "canasta/CanastaTable.h"
@@ -567,15 +568,7 @@ inline std::vector<GameEntry> ChosenGames()
     return chosen;
 }
 
-// No to a new game, the default answer to everything else.
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TestSupport::NoNewGame;
 
 // The texts of a game's message boxes, answered without showing them as
 // the user would: No to another game, Yes to anything else.
@@ -622,14 +615,6 @@ inline bool PlayOn(TestSupport::GameDriver& driver, const UserClicks& user,
             return false;
     }
     return done(driver.Game());
-}
-
-// The game's saved text, as SaveGame would write it.
-inline std::wstring SavedText(CardGame& game)
-{
-    LwLibrary::LwXml writer;
-    game.SaveXml(writer);
-    return writer.GetOutputText();
 }
 
 } // namespace MutationTest

@@ -9,6 +9,7 @@
 
 #include "MutationGames.h"
 #include "lib/LwRijndael.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/TextMutation.h"
 #include "support/WideText.h"
@@ -30,11 +31,6 @@ namespace {
 constexpr int kMutationsPerGame = 1250;
 constexpr int kWindowedEvery = 100;
 const wchar_t kRestoreFailed[] = L"There was a problem restoring your saved game.";
-
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 std::vector<std::uint8_t> Enciphered(const std::wstring& text)
 {

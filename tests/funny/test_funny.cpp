@@ -10,6 +10,7 @@
 #include "FunnyTable.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 
@@ -530,9 +531,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
     t->StartOnlineGame(2801, true);
     REQUIRE(driver.RunUntil(
         [&](CardGame&) { return t->GAME == 4 && t->tracker.playedCount == 2 && t->taken->Count() >= 8; }, kGameTicks));
-    LwXml writer;
-    t->SaveXml(writer);
-    const std::wstring good = writer.GetOutputText();
+    const std::wstring good = SavedText(*t);
     struct Case {
         const char* name;
         std::wstring from;
@@ -562,9 +561,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
             text.replace(at + 1, text.find(L"\r\n", at + 1) - at - 1, c.to);
         }
         TestFunny g;
-        LwXml reader;
-        reader.LoadText(text.c_str(), text.size());
-        const bool ok = g.LoadXml(reader) && g.IsReachable();
+        const bool ok = LoadText(g, text);
         CHECK(ok == c.from.empty());
     }
 }

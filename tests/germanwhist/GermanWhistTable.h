@@ -12,6 +12,7 @@
 #include "games/trick/GermanWhist.h"
 #include "support/GameHarness.h"
 #include "support/TestFiles.h"
+#include "support/TrickFixture.h"
 
 #include <doctest/doctest.h>
 
@@ -25,24 +26,11 @@
 #include <utility>
 #include <vector>
 
-class TestGermanWhist : public GermanWhist {
+class TestGermanWhist : public TestSupport::Exposed<GermanWhist> {
 public:
-    explicit TestGermanWhist(TestSupport::GameTable& table)
-        : GermanWhist(&table.statusBar, table.main.Get(), &table.renderer)
-    {
-    }
-    // A game without windows, for tests of its rules alone.
-    TestGermanWhist() : GermanWhist(nullptr, nullptr, nullptr) {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
-    using CardGame::DEALER;
-    using CardGame::DELAY;
-    using CardGame::GAME;
-    using CardGame::POSITION;
-    using CardGame::random;
-    using CardGame::singleClickPlay;
-    using CardGame::STATUS;
-    using CardGame::tracker;
-    using CardGame::TURN;
     using GermanWhist::ChooseDuckSuit;
     using GermanWhist::ChooseLosingCard;
     using GermanWhist::duckSuit;
@@ -194,37 +182,15 @@ inline const wchar_t* const kNames[2] = {L"Card Shark", L"Gretel"};
 // A table with one game: the user at `position`, the computer player at the
 // other seat acting at once, no card sound, data and hall of fame in a
 // scratch folder, the option as given.
-struct Table {
+struct Table : TestSupport::OneGameTable<TestGermanWhist> {
     explicit Table(unsigned position = 0, bool showTop = false, bool shown = false)
-        : table(800, 560, shown), game(std::make_unique<TestGermanWhist>(table))
+        : OneGameTable(kNames, 2, position, shown, 800, 560, true,
+                       [showTop](TestGermanWhist& g) { g.showTop = showTop; })
     {
-        game->SetComputerDelay(0);
-        game->SetSoundEnabled(false);
-        game->SetHallOfFameDirectory(folder.Path().c_str());
-        game->SetDataDirectory(folder.Path().c_str());
-        game->SetPosition(position);
-        for (unsigned seat = 0; seat < 2; ++seat)
-            game->SetPlayer(seat, kNames[(seat + 2 - position) % 2], seat != position);
-        game->showTop = showTop;
-        game->LayoutTable(0);
     }
-    TestGermanWhist& operator*() { return *game; }
-    TestGermanWhist* operator->() { return game.get(); }
-
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<TestGermanWhist> game;
 };
 
-// No to another game, the default answer to everything else.
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TestSupport::NoNewGame;
 
 // The rules of the game, checked after every tick.
 inline TestSupport::GameDriver::Check Rules()
@@ -330,45 +296,6 @@ inline TestSupport::GameDriver::Check Rules()
         }
         if (g.GAME > 8)
             problems.push_back("a ninth deal");
-    };
-}
-
-// The computer player's card for the seat, without its move.
-inline Card* ComputerCard(TestGermanWhist& g, unsigned seat)
-{
-    Player& player = g.Seat(seat);
-    const std::size_t before = player.MoveCount();
-    g.ComputerPlay(seat);
-    REQUIRE(player.MoveCount() == before + 1);
-    std::vector<MoveBuffer> moves;
-    while (player.MoveCount() > 0) {
-        MoveBuffer move{};
-        std::memcpy(move.data(), player.FrontMove(), move.size());
-        moves.push_back(move);
-        player.PopMove();
-    }
-    MoveRecord record{};
-    std::memcpy(&record, moves.back().data(), sizeof(record));
-    moves.pop_back();
-    for (const MoveBuffer& move : moves)
-        player.QueueMove(move.data(), move.size());
-    return player.FindCardById(record.cardId);
-}
-
-// The user plays the computer player's card by clicking it: twice with
-// double-click play (raise, then play), once with single-click play.
-inline TestSupport::GameDriver::LocalPolicy ClickTheComputersCard()
-{
-    return [](CardGame& game, unsigned seat) {
-        auto& g = static_cast<TestGermanWhist&>(game);
-        Card* card = ComputerCard(g, seat);
-        REQUIRE(card);
-        if (!g.singleClickPlay) {
-            g.OnCardClicked(card);
-            CHECK(card->raised);
-        }
-        g.OnCardClicked(card);
-        CHECK(g.Seat(seat).MoveCount() == 1);
     };
 }
 

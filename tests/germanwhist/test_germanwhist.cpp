@@ -14,6 +14,7 @@
 #include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/TrickTable.h"
 #include "support/WideText.h"
@@ -137,25 +138,6 @@ void Arrange(TestGermanWhist& g, const std::string& seat0, const std::string& se
     g.tracker.SetTrump(trump);
 }
 
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::wstring SavedText(TestGermanWhist& game)
-{
-    LwXml writer;
-    game.SaveXml(writer);
-    return writer.GetOutputText();
-}
-
-void WriteSaved(const std::wstring& path, const std::wstring& text)
-{
-    std::vector<std::uint8_t> cipher;
-    REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
-    REQUIRE(WriteAllBytes(path, cipher));
-}
-
 // Everything a restored game must have back.
 std::string Details(TestGermanWhist& g)
 {
@@ -183,25 +165,9 @@ std::wstring OptionsFile(const Table& t)
 
 TEST_CASE("The registry entry, the names, the texts and the rules page")
 {
-    CHECK(std::wstring(GermanWhist::GetName()) == L"German Whist");
-    CHECK(GermanWhist::GetIndex() == 9);
-    GameTable table;
-    std::unique_ptr<CardGame> game(GermanWhist::Create(&table.statusBar, table.main.Get(), &table.renderer));
-    REQUIRE(game);
-    CHECK(std::wstring(game->GetDisplayName()) == L"German Whist");
-    CHECK(game->GetRulesResourceId() == 10999);
-    CHECK(game->GetPlayerCount() == 2);
-    CHECK_FALSE(game->HasPartnerships());
-    CHECK(game->GetDealsPerGame() == 8);
-    CHECK(game->GetCardsPerDeal() == 13);
-
-    LwAppWindows app(10901, 10900, 10902, table.main.Get());
-    CHECK(std::wstring(app.GetResString(10900)) == L"Brindlemoor");
-    CHECK(std::wstring(app.GetResString(10901)) == L"GermanWhist");
-    CHECK(std::wstring(app.GetResString(10902)) == L"German Whist");
+    const std::wstring page = CheckRegistryEntry<GermanWhist>({L"German Whist", 9, 10900, L"GermanWhist", 2, false, 8, 13});
+    LwAppWindows app(10901, 10900, 10902, nullptr);
     CHECK(std::wstring(app.GetResString(10903)) == L"Show top card in deck");
-    const std::wstring page = ReadRcDataText(GetModuleHandleW(nullptr), 10999);
-    CHECK(page.find(L"<title>German Whist</title>") != std::wstring::npos);
     CHECK(page.find(L"Show top card in deck") != std::wstring::npos);
 }
 
@@ -365,7 +331,7 @@ TEST_CASE("Whole games: SHOWTOP off and on, the user at either seat, his cards q
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
-        PlayWholeGame(c.seed, c.position, c.showTop, c.click ? ClickTheComputersCard() : nullptr, c.singleClick);
+        PlayWholeGame(c.seed, c.position, c.showTop, c.click ? ClickTheComputersCard<TestGermanWhist>() : nullptr, c.singleClick);
     }
 }
 
@@ -378,7 +344,7 @@ TEST_CASE("The same seed plays the same game, whichever road the user's cards ta
     CHECK(first.played == again.played);
     CHECK(first.scores == again.scores);
     // Clicking the same cards makes the same draws and the same game.
-    const GameResult clicked = PlayWholeGame(4242, 0, false, ClickTheComputersCard());
+    const GameResult clicked = PlayWholeGame(4242, 0, false, ClickTheComputersCard<TestGermanWhist>());
     CHECK(clicked.played == first.played);
     CHECK(clicked.scores == first.scores);
 }
@@ -761,15 +727,7 @@ TEST_CASE("A game saved in either phase ends as the uninterrupted game does")
 
         // The next start of the program: a fresh game, its option from a
         // file that says otherwise, restores it and removes the file.
-        saved.game.reset();
-        saved.game = std::make_unique<TestGermanWhist>(saved.table);
-        TestGermanWhist& resumed = *saved.game;
-        resumed.SetComputerDelay(0);
-        resumed.SetSoundEnabled(false);
-        resumed.SetHallOfFameDirectory(saved.folder.Path().c_str());
-        resumed.SetDataDirectory(saved.folder.Path().c_str());
-        resumed.showTop = !c.showTop;
-        resumed.LayoutTable(0);
+        TestGermanWhist& resumed = saved.Remake([&](TestGermanWhist& g) { g.showTop = !c.showTop; });
         GameDriver resumedDriver(resumed, TestGermanWhist::PileList(), &answers);
         resumedDriver.SetCheck(Rules());
         answers.Forget();
@@ -825,9 +783,7 @@ TEST_CASE("The GERMANWHIST element: the common part, each seat's played card, th
 
     // Read back into a fresh game: the same table, card for card.
     Table fresh(0);
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    REQUIRE(fresh->LoadXml(reader));
+    REQUIRE(ReadElement(*fresh, text));
     fresh->SetPosition(fresh->POSITION);
     CHECK(fresh->IsReachable());
     CHECK(Details(*fresh) == Details(*t));
@@ -897,30 +853,16 @@ TEST_CASE("A saved game the rules cannot reach fails the restore, is kept aside 
         std::wstring text = c.lateGame ? late : good;
         if (c.change) {
             Table edit(0);
-            LwXml reader;
-            reader.LoadText(text.c_str(), text.size());
-            REQUIRE(edit->LoadXml(reader));
+            REQUIRE(ReadElement(*edit, text));
             REQUIRE(edit->IsReachable());
             c.change(*edit);
             text = SavedText(*edit);
         }
         Table t(0);
-        const std::wstring path = t.folder / L"German WhistSave.xml";
-        WriteSaved(path, text);
-        answers.Forget();
-        answers.TopUp();
-        t->RestoreGame();
-        CHECK_FALSE(Exists(path));
-        if (c.restores) {
-            CHECK(answers.AskedDialogs().empty());
+        RestoreSaved(t, answers, L"German Whist", text, c.restores);
+        if (c.restores)
             CHECK(t->IsGameInProgress());
-        } else {
-            REQUIRE(answers.AskedDialogs().size() == 1);
-            CHECK(answers.AskedDialogs()[0].text == L"There was a problem restoring your saved game.");
-            CHECK(answers.AskedDialogs()[0].caption == L"German Whist");
-            CHECK(t->STATUS == kStateIdle);
-            CHECK(Exists(t.folder / L"German WhistSave.bad"));
+        else
             CHECK_FALSE(t->Stock().visible);
-        }
     }
 }

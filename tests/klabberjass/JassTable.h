@@ -12,6 +12,7 @@
 #include "games/trick/Jass.h"
 #include "support/GameHarness.h"
 #include "support/TestFiles.h"
+#include "support/TrickFixture.h"
 #include "support/TrickTable.h"
 
 #include <doctest/doctest.h>
@@ -26,21 +27,11 @@
 #include <utility>
 #include <vector>
 
-class TestJass : public Jass {
+class TestJass : public TestSupport::Exposed<Jass> {
 public:
-    explicit TestJass(TestSupport::GameTable& table) : Jass(&table.statusBar, table.main.Get(), &table.renderer) {}
-    // A game without windows, for tests of its rules alone.
-    TestJass() : Jass(nullptr, nullptr, nullptr) {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
-    using CardGame::DEALER;
-    using CardGame::DELAY;
-    using CardGame::GAME;
-    using CardGame::POSITION;
-    using CardGame::random;
-    using CardGame::singleClickPlay;
-    using CardGame::STATUS;
-    using CardGame::tracker;
-    using CardGame::TURN;
     using Jass::bella;
     using Jass::bidRound;
     using Jass::EvaluateSequences;
@@ -176,22 +167,20 @@ inline std::string BaseName(const Card* card)
 // other seat acting at once (or a person there with `twoPeople`), no card
 // sound, data and hall of fame in a scratch folder, messages recorded
 // instead of shown.
-struct Table {
+struct Table : TestSupport::OneGameTable<TestJass> {
     explicit Table(unsigned position = 0, bool twoPeople = false, bool shown = false)
-        : table(800, 560, shown), game(std::make_unique<TestJass>(table))
+        : OneGameTable(kNames, 2, position, shown, 800, 560, !twoPeople)
     {
-        SetUp(*game, position, twoPeople);
+        Answer(*game);
     }
     void SetUp(TestJass& g, unsigned position, bool twoPeople)
     {
-        g.SetComputerDelay(0);
-        g.SetSoundEnabled(false);
-        g.SetHallOfFameDirectory(folder.Path().c_str());
-        g.SetDataDirectory(folder.Path().c_str());
-        g.SetPosition(position);
-        for (unsigned seat = 0; seat < 2; ++seat)
-            g.SetPlayer(seat, kNames[(seat + 2 - position) % 2], !twoPeople && seat != position);
-        g.LayoutTable(0);
+        Prepare(g, position, !twoPeople);
+        Answer(g);
+    }
+    // Every message kept; no to another game, the chosen answer to other questions.
+    void Answer(TestJass& g)
+    {
         g.SetMessageHandler([this](const std::wstring& text, bool yesNo) {
             messages.push_back(text);
             if (yesNo && text == L"Would you like to play a new game?")
@@ -199,12 +188,7 @@ struct Table {
             return yesNo ? answerYes : true;
         });
     }
-    TestJass& operator*() { return *game; }
-    TestJass* operator->() { return game.get(); }
 
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<TestJass> game;
     std::vector<std::wstring> messages;
     bool answerYes = true;
 };

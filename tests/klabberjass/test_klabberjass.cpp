@@ -13,6 +13,7 @@
 #include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
@@ -118,11 +119,6 @@ GameResult PlayWholeGame(unsigned seed, unsigned position)
     for (unsigned seat = 0; seat < 2; ++seat)
         result.scores[seat] = t->Seat(seat).score;
     return result;
-}
-
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string Details(TestJass& g)
@@ -842,13 +838,9 @@ TEST_CASE("A saved game the rules cannot reach fails the restore and leaves a re
         auto& j = static_cast<TestJass&>(g);
         return j.STATUS == kStatePlaying && j.tracker.playedCount == 1 && j.taken->Count() == 4;
     }, kGameTicks));
-    LwXml writer;
-    source->SaveXml(writer);
-    const std::wstring good = writer.GetOutputText();
+    const std::wstring good = SavedText(*source);
     auto plant = [](const std::wstring& path, const std::wstring& text) {
-        std::vector<std::uint8_t> cipher;
-        REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
-        REQUIRE(WriteAllBytes(path, cipher));
+        WriteSaved(path, text);
     };
 
     struct Case {

@@ -11,6 +11,7 @@
 #include "framework/Player.h"
 #include "games/trick/KnockoutWhist.h"
 #include "support/GameHarness.h"
+#include "support/TrickFixture.h"
 
 #include <doctest/doctest.h>
 
@@ -23,26 +24,12 @@
 #include <string>
 #include <vector>
 
-class TestKnockout : public KnockoutWhist {
+class TestKnockout : public TestSupport::Exposed<KnockoutWhist> {
 public:
-    explicit TestKnockout(TestSupport::GameTable& table)
-        : KnockoutWhist(&table.statusBar, table.main.Get(), &table.renderer)
-    {
-    }
-    // A game without windows, for tests of its rules alone.
-    TestKnockout() : KnockoutWhist(nullptr, nullptr, nullptr) {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
-    using CardGame::busy;
     using CardGame::cardsPerDeal;
-    using CardGame::DEALER;
-    using CardGame::DELAY;
-    using CardGame::GAME;
-    using CardGame::POSITION;
-    using CardGame::random;
-    using CardGame::singleClickPlay;
-    using CardGame::STATUS;
-    using CardGame::tracker;
-    using CardGame::TURN;
     using KnockoutWhist::allowDog;
     using KnockoutWhist::bidder;
     using KnockoutWhist::dog1;
@@ -175,36 +162,14 @@ inline const wchar_t kPlayNow[] = L"Would you like to play your card now?";
 
 // A table with one game: the user at `position`, computer players elsewhere
 // acting at once, no card sound, the hall of fame in a scratch folder.
-struct Table {
+struct Table : TestSupport::OneGameTable<TestKnockout> {
     explicit Table(unsigned position = 0, bool shown = false, int width = 800, int height = 560)
-        : table(width, height, shown), game(std::make_unique<TestKnockout>(table))
+        : OneGameTable(kNames, 4, position, shown, width, height)
     {
-        game->SetComputerDelay(0);
-        game->SetSoundEnabled(false);
-        game->SetHallOfFameDirectory(folder.Path().c_str());
-        game->SetDataDirectory(folder.Path().c_str());
-        game->SetPosition(position);
-        for (unsigned seat = 0; seat < 4; ++seat)
-            game->SetPlayer(seat, kNames[(seat + 4 - position) % 4], seat != position);
-        game->LayoutTable(0);
     }
-    TestKnockout& operator*() { return *game; }
-    TestKnockout* operator->() { return game.get(); }
-
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<TestKnockout> game;
 };
 
-// No to another game, the default answer (Yes, else OK) to everything else.
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TestSupport::NoNewGame;
 
 // ... and No to the dog's question as well.
 inline TestSupport::AutoAnswer::Choice NoNewGameNoDogPlay()

@@ -10,6 +10,7 @@
 #include "lib/LwApp.h"
 #include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/TrickTable.h"
 #include "support/WideText.h"
@@ -210,27 +211,12 @@ void EndDealWith(TestKnockout& g, const std::array<std::uint32_t, 4>& tricks)
 
 TEST_CASE("The registry entry, the names, the rules page and the deck")
 {
-    CHECK(std::wstring(KnockoutWhist::GetName()) == L"Knockout Whist");
-    CHECK(KnockoutWhist::GetIndex() == 23);
-    GameTable table;
-    std::unique_ptr<CardGame> game(KnockoutWhist::Create(&table.statusBar, table.main.Get(), &table.renderer));
-    REQUIRE(game);
-    CHECK(std::wstring(game->GetDisplayName()) == L"Knockout Whist");
-    CHECK(game->GetRulesResourceId() == 12399);
-    CHECK(game->GetPlayerCount() == 4);
-    CHECK_FALSE(game->HasPartnerships());
-    CHECK(game->GetDealsPerGame() == 7);
-    CHECK(game->GetCardsPerDeal() == 7);
-
-    LwAppWindows app(12301, 12300, 12302, table.main.Get());
-    CHECK(std::wstring(app.GetResString(12300)) == L"Brindlemoor");
-    CHECK(std::wstring(app.GetResString(12301)) == L"KnockoutWhist");
-    CHECK(std::wstring(app.GetResString(12302)) == L"Knockout Whist");
+    const std::wstring page =
+        CheckRegistryEntry<KnockoutWhist>({L"Knockout Whist", 23, 12300, L"KnockoutWhist", 4, false, 7, 7});
+    LwAppWindows app(12301, 12300, 12302, nullptr);
     CHECK(std::wstring(app.GetResString(12309)) == L" has been knocked out.");
     CHECK(std::wstring(app.GetResString(12310)) == L" is in dog's life.");
     CHECK(std::wstring(app.GetResString(12311)) == kPlayNow);
-    const std::wstring page = ReadRcDataText(GetModuleHandleW(nullptr), 12399);
-    CHECK(page.find(L"<title>Knockout Whist</title>") != std::wstring::npos);
     CHECK(page.find(L"630") != std::wstring::npos);
 
     Table t;
@@ -961,25 +947,6 @@ TEST_CASE("Twins: a remote user knocked out and one in dog's life, at other sort
 
 namespace {
 
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::wstring SavedText(TestKnockout& game)
-{
-    LwXml writer;
-    game.SaveXml(writer);
-    return writer.GetOutputText();
-}
-
-void WriteSaved(const std::wstring& path, const std::wstring& text)
-{
-    std::vector<std::uint8_t> cipher;
-    REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
-    REQUIRE(WriteAllBytes(path, cipher));
-}
-
 std::string Details(TestKnockout& g)
 {
     std::ostringstream out;
@@ -989,19 +956,6 @@ std::string Details(TestKnockout& g)
     out << " | trick " << g.tracker.playedCount << " winner " << g.tracker.winnerSeat << " trump "
         << g.tracker.trumpSuit;
     return out.str();
-}
-
-// A fresh game on the same folders, as the next start of the program makes it.
-void Remake(Table& table)
-{
-    table.game.reset();
-    table.game = std::make_unique<TestKnockout>(table.table);
-    TestKnockout& g = *table.game;
-    g.SetComputerDelay(0);
-    g.SetSoundEnabled(false);
-    g.SetHallOfFameDirectory(table.folder.Path().c_str());
-    g.SetDataDirectory(table.folder.Path().c_str());
-    g.LayoutTable(0);
 }
 
 } // namespace
@@ -1066,7 +1020,7 @@ TEST_CASE("A game saved mid-deal ends as the uninterrupted game does: dogs with 
             const std::wstring path = saved.folder / L"Knockout WhistSave.xml";
             CHECK(Exists(path));
 
-            Remake(saved);
+            saved.Remake();
             TestKnockout& resumed = *saved.game;
             GameDriver resumedDriver(resumed, TestKnockout::PileList(), &answers);
             resumedDriver.SetCheck(Rules());
@@ -1167,11 +1121,6 @@ TEST_CASE("The KNOCKOUTWHIST element: its fields and their order, the total kept
         CHECK(at != std::wstring::npos);
     CHECK(std::is_sorted(std::begin(order), std::end(order)));
 
-    auto replace = [](std::wstring text, const std::wstring& from, const std::wstring& to) {
-        const std::size_t at = text.find(from);
-        REQUIRE(at != std::wstring::npos);
-        return text.replace(at, from.size(), to);
-    };
     struct Case {
         const char* name;
         std::wstring text;
@@ -1180,18 +1129,18 @@ TEST_CASE("The KNOCKOUTWHIST element: its fields and their order, the total kept
     };
     const Case cases[] = {
         {"the good file", good, true, 60},
-        {"no KNOCKOUTTOTAL: 0", replace(good, L"<KNOCKOUTTOTAL>60</KNOCKOUTTOTAL>", L""), true, 0},
-        {"a negative total", replace(good, L"<KNOCKOUTTOTAL>60<", L"<KNOCKOUTTOTAL>-60<"), false, 0},
-        {"three OUT entries", replace(good, L"<OUT>0,0,0,1</OUT>", L"<OUT>0,0,1</OUT>"), false, 0},
-        {"five OUT entries", replace(good, L"<OUT>0,0,0,1</OUT>", L"<OUT>0,0,0,1,0</OUT>"), false, 0},
-        {"no OUT entry for the out seat", replace(good, L"<OUT>0,0,0,1</OUT>", L"<OUT>0,0,0,0</OUT>"), false, 0},
-        {"DOG1 past the seats", replace(good, L"<DOG1>4</DOG1>", L"<DOG1>5</DOG1>"), false, 0},
-        {"DOG2 negative", replace(good, L"<DOG2>4</DOG2>", L"<DOG2>-1</DOG2>"), false, 0},
-        {"TRICKNUMBER 0", replace(good, L"<TRICKNUMBER>1<", L"<TRICKNUMBER>0<"), false, 0},
-        {"TRICKNUMBER past the deal", replace(good, L"<TRICKNUMBER>1<", L"<TRICKNUMBER>9<"), false, 0},
-        {"the bidder out", replace(good, L"<BIDDER>2<", L"<BIDDER>3<"), false, 0},
+        {"no KNOCKOUTTOTAL: 0", Replace(good, L"<KNOCKOUTTOTAL>60</KNOCKOUTTOTAL>", L""), true, 0},
+        {"a negative total", Replace(good, L"<KNOCKOUTTOTAL>60<", L"<KNOCKOUTTOTAL>-60<"), false, 0},
+        {"three OUT entries", Replace(good, L"<OUT>0,0,0,1</OUT>", L"<OUT>0,0,1</OUT>"), false, 0},
+        {"five OUT entries", Replace(good, L"<OUT>0,0,0,1</OUT>", L"<OUT>0,0,0,1,0</OUT>"), false, 0},
+        {"no OUT entry for the out seat", Replace(good, L"<OUT>0,0,0,1</OUT>", L"<OUT>0,0,0,0</OUT>"), false, 0},
+        {"DOG1 past the seats", Replace(good, L"<DOG1>4</DOG1>", L"<DOG1>5</DOG1>"), false, 0},
+        {"DOG2 negative", Replace(good, L"<DOG2>4</DOG2>", L"<DOG2>-1</DOG2>"), false, 0},
+        {"TRICKNUMBER 0", Replace(good, L"<TRICKNUMBER>1<", L"<TRICKNUMBER>0<"), false, 0},
+        {"TRICKNUMBER past the deal", Replace(good, L"<TRICKNUMBER>1<", L"<TRICKNUMBER>9<"), false, 0},
+        {"the bidder out", Replace(good, L"<BIDDER>2<", L"<BIDDER>3<"), false, 0},
         {"cut before the end", good.substr(0, good.size() - 12), false, 0},
-        {"a dog that is out", replace(good, L"<DOG1>4</DOG1>", L"<DOG1>3</DOG1>"), false, 0},
+        {"a dog that is out", Replace(good, L"<DOG1>4</DOG1>", L"<DOG1>3</DOG1>"), false, 0},
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
@@ -1218,7 +1167,7 @@ TEST_CASE("The KNOCKOUTWHIST element: its fields and their order, the total kept
 
     // A bidder past the seats is brought to the last seat.
     LwXml reader;
-    const std::wstring pastSeats = replace(good, L"<BIDDER>2<", L"<BIDDER>9<");
+    const std::wstring pastSeats = Replace(good, L"<BIDDER>2<", L"<BIDDER>9<");
     reader.LoadText(pastSeats.c_str(), pastSeats.size());
     Table t(0);
     REQUIRE(t->LoadXml(reader));

@@ -10,6 +10,7 @@
 #include "games/trick/OhHell.h"
 #include "support/GameHarness.h"
 #include "support/TestFiles.h"
+#include "support/TrickFixture.h"
 
 #include <doctest/doctest.h>
 
@@ -20,24 +21,12 @@
 #include <string>
 #include <vector>
 
-class TestOhHell : public OhHell {
+class TestOhHell : public TestSupport::Exposed<OhHell> {
 public:
-    explicit TestOhHell(TestSupport::GameTable& table) : OhHell(&table.statusBar, table.main.Get(), &table.renderer)
-    {
-    }
-    // A game without windows, for tests of its rules alone.
-    TestOhHell() : OhHell(nullptr, nullptr, nullptr) {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
-    using CardGame::busy;
     using CardGame::cardsPerDeal;
-    using CardGame::DEALER;
-    using CardGame::DELAY;
-    using CardGame::GAME;
-    using CardGame::POSITION;
-    using CardGame::random;
-    using CardGame::STATUS;
-    using CardGame::tracker;
-    using CardGame::TURN;
     using OhHell::options;
     using OhHell::recap;
     using OhHell::SetOptions;
@@ -126,35 +115,11 @@ inline const wchar_t* const kNames[4] = {L"Card Shark", L"Alfred", L"Betty", L"C
 
 // A table with one game: the user at `position`, computer players elsewhere
 // acting at once, no card sound, data and hall of fame in a scratch folder.
-struct Table {
-    explicit Table(unsigned position = 0, bool shown = false)
-        : table(800, 560, shown), game(std::make_unique<TestOhHell>(table))
-    {
-        game->SetComputerDelay(0);
-        game->SetSoundEnabled(false);
-        game->SetHallOfFameDirectory(folder.Path().c_str());
-        game->SetDataDirectory(folder.Path().c_str());
-        game->SetPosition(position);
-        for (unsigned seat = 0; seat < 4; ++seat)
-            game->SetPlayer(seat, kNames[(seat + 4 - position) % 4], seat != position);
-        game->LayoutTable(0);
-    }
-    TestOhHell& operator*() { return *game; }
-    TestOhHell* operator->() { return game.get(); }
-
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<TestOhHell> game;
+struct Table : TestSupport::OneGameTable<TestOhHell> {
+    explicit Table(unsigned position = 0, bool shown = false) : OneGameTable(kNames, 4, position, shown, 800, 560) {}
 };
 
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TestSupport::NoNewGame;
 
 // The rules of the game, checked after every tick.
 inline TestSupport::GameDriver::Check Rules()

@@ -12,6 +12,7 @@
 #include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
@@ -83,25 +84,6 @@ std::string ListText(const std::vector<TrickGame::BidChoice>& choices)
     for (const auto& choice : choices)
         text += std::to_string(choice.code) + (choice.text == std::to_wstring(choice.code) ? "," : "?,");
     return text;
-}
-
-// The seat's last queued record, taken off its queue.
-MoveRecord TakeLastRecord(Player& player)
-{
-    REQUIRE(player.MoveCount() > 0);
-    std::vector<MoveBuffer> moves;
-    while (player.MoveCount() > 0) {
-        MoveBuffer move{};
-        std::memcpy(move.data(), player.FrontMove(), move.size());
-        moves.push_back(move);
-        player.PopMove();
-    }
-    MoveRecord record{};
-    std::memcpy(&record, moves.back().data(), sizeof(record));
-    moves.pop_back();
-    for (const MoveBuffer& move : moves)
-        player.QueueMove(move.data(), move.size());
-    return record;
 }
 
 struct GameResult {
@@ -615,14 +597,7 @@ std::string Details(TestOhHell& g)
 // A fresh game on the saved one's table and folders, as at the next start.
 void Resume(Table& t)
 {
-    t.game.reset();
-    t.game = std::make_unique<TestOhHell>(t.table);
-    TestOhHell& g = *t.game;
-    g.SetComputerDelay(0);
-    g.SetSoundEnabled(false);
-    g.SetHallOfFameDirectory(t.folder.Path().c_str());
-    g.SetDataDirectory(t.folder.Path().c_str());
-    g.LayoutTable(0);
+    TestOhHell& g = t.Remake();
     g.LoadOptions();
 }
 
@@ -703,9 +678,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
     GameDriver driver(*t, TestOhHell::PileList(), &answers);
     t->StartOnlineGame(1701, true);
     REQUIRE(driver.RunUntil([&](CardGame&) { return t->GAME == 4 && t->tracker.playedCount == 2; }, kGameTicks));
-    LwXml writer;
-    t->SaveXml(writer);
-    const std::wstring good = writer.GetOutputText();
+    const std::wstring good = SavedText(*t);
     const std::wstring firstLine = t->GetRecap().substr(t->GetRecap().find(L'\n') + 1, 3);
     REQUIRE(firstLine == L"1)\t");
     struct Case {
@@ -752,9 +725,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
             }
         }
         TestOhHell g;
-        LwXml reader;
-        reader.LoadText(text.c_str(), text.size());
-        const bool ok = g.LoadXml(reader) && g.IsReachable();
+        const bool ok = LoadText(g, text);
         CHECK(ok == c.from.empty());
     }
 
@@ -765,9 +736,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
         REQUIRE(at != std::wstring::npos);
         text.replace(at, 4, L"\n5)\t");
         Table other;
-        std::vector<std::uint8_t> cipher;
-        REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
-        REQUIRE(WriteAllBytes(other.folder / L"Oh! HellSave.xml", cipher));
+        WriteSaved(other.folder / L"Oh! HellSave.xml", text);
         std::vector<std::wstring> told;
         other->SetMessageHandler([&](const std::wstring& message, bool) {
             told.push_back(message);

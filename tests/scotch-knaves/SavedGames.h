@@ -1,12 +1,10 @@
-// Saved games of the trick games under test: the text a game writes, the
-// enciphered file the shell reads, and what a restored game must have back.
+// Saved games of the trick games under test: what a restored game must have
+// back, and a game saved mid-way and resumed.
 #pragma once
 
 #include "TrickGames.h"
-#include "lib/LwRijndael.h"
-#include "lib/LwXml.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
-#include "VantrelKeys.h"
 
 #include <windows.h>
 
@@ -15,26 +13,6 @@
 #include <vector>
 
 namespace TrickGamesTest {
-
-inline bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-template <typename G>
-std::wstring SavedText(G& game)
-{
-    LwLibrary::LwXml writer;
-    game.SaveXml(writer);
-    return writer.GetOutputText();
-}
-
-inline void WriteSaved(const std::wstring& path, const std::wstring& text)
-{
-    std::vector<std::uint8_t> cipher;
-    REQUIRE(LwLibrary::LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(TestSupport::Utf16Bytes(text), cipher));
-    REQUIRE(TestSupport::WriteAllBytes(path, cipher));
-}
 
 // Everything a restored game must have back.
 template <typename G>
@@ -60,13 +38,6 @@ inline std::wstring NumberElement(const std::wstring& name, long long value)
     if (value == 0)
         return L"<" + name + L"/>";
     return L"<" + name + L">" + std::to_wstring(value) + L"</" + name + L">";
-}
-
-inline std::wstring ReplaceFirst(std::wstring text, const std::wstring& from, const std::wstring& to)
-{
-    const std::size_t at = text.find(from);
-    REQUIRE_MESSAGE(at != std::wstring::npos, std::string(from.begin(), from.end()));
-    return text.replace(at, from.size(), to);
 }
 
 inline bool GameOver(CardGame& game)
@@ -105,14 +76,7 @@ void SaveAndResume(unsigned seed, unsigned position, TestSupport::GameDriver::Ch
     const std::wstring path = saved.folder / fileName;
     CHECK(Exists(path));
 
-    saved.game.reset();
-    saved.game = std::make_unique<G>(saved.table);
-    G& resumed = *saved.game;
-    resumed.SetComputerDelay(0);
-    resumed.SetSoundEnabled(false);
-    resumed.SetHallOfFameDirectory(saved.folder.Path().c_str());
-    resumed.SetDataDirectory(saved.folder.Path().c_str());
-    resumed.LayoutTable(0);
+    G& resumed = saved.Remake();
     GameDriver resumedDriver(resumed, G::PileList(), &answers);
     resumedDriver.SetCheck(rules());
     answers.Forget();

@@ -14,6 +14,7 @@
 #include "games/trick/Scotch.h"
 #include "support/GameHarness.h"
 #include "support/TestFiles.h"
+#include "support/TrickFixture.h"
 
 #include <doctest/doctest.h>
 
@@ -75,27 +76,17 @@ inline unsigned TrickWinner(const std::vector<const Card*>& cards, unsigned lead
 
 // The parts of a trick game the tests reach, and the account they keep.
 template <typename Base>
-class Tested : public Base {
+class Tested : public TestSupport::Exposed<Base> {
 public:
-    explicit Tested(TestSupport::GameTable& table) : Base(&table.statusBar, table.main.Get(), &table.renderer) {}
-    Tested() : Base(nullptr, nullptr, nullptr) {}
+    using TestSupport::Exposed<Base>::Exposed;
 
-    using CardGame::busy;
-    using CardGame::DEALER;
-    using CardGame::DELAY;
-    using CardGame::GAME;
-    using CardGame::POSITION;
-    using CardGame::random;
-    using CardGame::singleClickPlay;
-    using CardGame::STATUS;
-    using CardGame::tracker;
-    using CardGame::TURN;
     using Base::leftSeat;
     using Base::rightSeat;
     using Base::trickPoints;
     using TrickGame::tableHands;
     using TrickGame::taken;
     using TrickGame::trumpHand;
+    using TestSupport::Exposed<Base>::tracker; // named in the template's own members
 
     static constexpr unsigned kSeatCount = Base::kSeats;
 
@@ -228,40 +219,14 @@ inline const wchar_t* const kNames[4] = {L"Card Shark", L"Alfred", L"Betty", L"C
 // A table with one game: the user at `position`, computer players elsewhere
 // acting at once, no card sound, the data and hall of fame in a scratch folder.
 template <typename G>
-struct Table {
+struct Table : TestSupport::OneGameTable<G> {
     explicit Table(unsigned position = 0, bool shown = false, int width = 800, int height = 560)
-        : table(width, height, shown), game(std::make_unique<G>(table))
+        : TestSupport::OneGameTable<G>(kNames, G::kSeatCount, position, shown, width, height)
     {
-        Prepare(*game, position);
     }
-    void Prepare(G& g, unsigned position)
-    {
-        g.SetComputerDelay(0);
-        g.SetSoundEnabled(false);
-        g.SetHallOfFameDirectory(folder.Path().c_str());
-        g.SetDataDirectory(folder.Path().c_str());
-        g.SetPosition(position);
-        for (unsigned seat = 0; seat < G::kSeatCount; ++seat)
-            g.SetPlayer(seat, kNames[(seat + G::kSeatCount - position) % G::kSeatCount], seat != position);
-        g.LayoutTable(0);
-    }
-    G& operator*() { return *game; }
-    G* operator->() { return game.get(); }
-
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<G> game;
 };
 
-// No to another game, the default answer to everything else.
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TestSupport::NoNewGame;
 
 // The rules both games share, checked after every tick: cards against the
 // tricks played, one card a seat on the table, the trick memory's count,
@@ -404,47 +369,6 @@ unsigned FirstToPlay(unsigned seed)
     probe.SetComputerDelay(0);
     probe.StartOnlineGame(seed, true);
     return probe.TURN;
-}
-
-// The computer player's card for the seat, without its move.
-template <typename G>
-Card* ComputerCard(G& g, unsigned seat)
-{
-    Player& player = g.Seat(seat);
-    const std::size_t before = player.MoveCount();
-    g.ComputerPlay(seat);
-    REQUIRE(player.MoveCount() == before + 1);
-    std::vector<MoveBuffer> moves;
-    while (player.MoveCount() > 0) {
-        MoveBuffer move{};
-        std::memcpy(move.data(), player.FrontMove(), move.size());
-        moves.push_back(move);
-        player.PopMove();
-    }
-    MoveRecord record{};
-    std::memcpy(&record, moves.back().data(), sizeof(record));
-    moves.pop_back();
-    for (const MoveBuffer& move : moves)
-        player.QueueMove(move.data(), move.size());
-    return player.FindCardById(record.cardId);
-}
-
-// The user plays the computer player's card by clicking it: twice with
-// double-click play (raise, then play), once with single-click play.
-template <typename G>
-TestSupport::GameDriver::LocalPolicy ClickTheComputersCard()
-{
-    return [](CardGame& game, unsigned seat) {
-        auto& g = static_cast<G&>(game);
-        Card* card = ComputerCard(g, seat);
-        REQUIRE(card);
-        if (!g.singleClickPlay) {
-            g.OnCardClicked(card);
-            CHECK(card->raised);
-        }
-        g.OnCardClicked(card);
-        CHECK(g.Seat(seat).MoveCount() == 1);
-    };
 }
 
 // A person's choice, which draws nothing from the game's generator: the

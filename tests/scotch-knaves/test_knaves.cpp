@@ -10,6 +10,7 @@
 #include "SavedGames.h"
 #include "TrickGames.h"
 #include "lib/LwApp.h"
+#include "support/SavedGames.h"
 #include "support/TrickTable.h"
 #include "support/WideText.h"
 
@@ -122,24 +123,7 @@ void Play(TestKnaves& g, unsigned seat, Card* card)
 
 TEST_CASE("The registry entry, the names and the rules page")
 {
-    CHECK(std::wstring(Knaves::GetName()) == L"Knaves");
-    CHECK(Knaves::GetIndex() == 11);
-    GameTable table;
-    std::unique_ptr<CardGame> game(Knaves::Create(&table.statusBar, table.main.Get(), &table.renderer));
-    REQUIRE(game);
-    CHECK(std::wstring(game->GetDisplayName()) == L"Knaves");
-    CHECK(game->GetRulesResourceId() == 11199);
-    CHECK(game->GetPlayerCount() == 3);
-    CHECK_FALSE(game->HasPartnerships());
-    CHECK(game->GetDealsPerGame() == 8);
-    CHECK(game->GetCardsPerDeal() == 17);
-
-    LwAppWindows app(11101, 11100, 11102, table.main.Get());
-    CHECK(std::wstring(app.GetResString(11100)) == L"Brindlemoor");
-    CHECK(std::wstring(app.GetResString(11101)) == L"Knaves");
-    CHECK(std::wstring(app.GetResString(11102)) == L"Knaves");
-    const std::wstring page = ReadRcDataText(GetModuleHandleW(nullptr), 11199);
-    CHECK(page.find(L"<title>Knaves</title>") != std::wstring::npos);
+    const std::wstring page = CheckRegistryEntry<Knaves>({L"Knaves", 11, 11100, L"Knaves", 3, false, 8, 17});
     CHECK(page.find(L"without trumps") != std::wstring::npos);
 }
 
@@ -447,36 +431,24 @@ TEST_CASE("The KNAVES element read back, and saves the rules cannot reach refuse
     const Case cases[] = {
         {"the good file", good, true},
         {"cut before the end of KNAVES", good.substr(0, good.size() - 11), false},
-        {"six DANGEROUS elements", ReplaceFirst(good, flags(now), flags(now) + L"<DANGEROUS>1</DANGEROUS>\r\n"),
+        {"six DANGEROUS elements", Replace(good, flags(now), flags(now) + L"<DANGEROUS>1</DANGEROUS>\r\n"),
          false},
-        {"a played jack's suit still dangerous", ReplaceFirst(good, flags(now), flags(raised)), false},
-        {"a suit no longer dangerous with its jack out", ReplaceFirst(good, flags(now), flags(dropped)), false},
+        {"a played jack's suit still dangerous", Replace(good, flags(now), flags(raised)), false},
+        {"a suit no longer dangerous with its jack out", Replace(good, flags(now), flags(dropped)), false},
         {"the trick's points off by one",
-         ReplaceFirst(good, NumberElement(L"TRICKPOINTS", source->trickPoints),
+         Replace(good, NumberElement(L"TRICKPOINTS", source->trickPoints),
                       NumberElement(L"TRICKPOINTS", source->trickPoints - 1)),
          false},
-        {"the turned-up card left out", ReplaceFirst(good, L"<TRUMP>\r\n<HAND>", L"<TRUMP>\r\n<HANX>"), false},
+        {"the turned-up card left out", Replace(good, L"<TRUMP>\r\n<HAND>", L"<TRUMP>\r\n<HANX>"), false},
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
         Table<TestKnaves> t(0);
-        const std::wstring path = t.folder / L"KnavesSave.xml";
-        WriteSaved(path, c.text);
-        answers.Forget();
-        answers.TopUp();
-        t->RestoreGame();
-        CHECK_FALSE(Exists(path));
+        RestoreSaved(t, answers, L"Knaves", c.text, c.restores);
         if (c.restores) {
-            CHECK(answers.AskedDialogs().empty());
             CHECK(Details(*t) == Details(*source));
             for (std::uint32_t suit = 0; suit < 5; ++suit)
                 CHECK(t->IsJackOut(suit) == source->IsJackOut(suit));
-        } else {
-            REQUIRE(answers.AskedDialogs().size() == 1);
-            CHECK(answers.AskedDialogs()[0].text == L"There was a problem restoring your saved game.");
-            CHECK(answers.AskedDialogs()[0].caption == L"Knaves");
-            CHECK(t->STATUS == kStateIdle);
-            CHECK(Exists(t.folder / L"KnavesSave.bad"));
         }
     }
 }

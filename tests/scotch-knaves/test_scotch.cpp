@@ -9,6 +9,7 @@
 #include "SavedGames.h"
 #include "TrickGames.h"
 #include "lib/LwApp.h"
+#include "support/SavedGames.h"
 #include "support/WideText.h"
 
 #include <algorithm>
@@ -87,24 +88,7 @@ std::string Name(std::uint32_t rank, std::uint32_t suit)
 
 TEST_CASE("The registry entry, the names and the rules page")
 {
-    CHECK(std::wstring(Scotch::GetName()) == L"Scotch Whist");
-    CHECK(Scotch::GetIndex() == 13);
-    GameTable table;
-    std::unique_ptr<CardGame> game(Scotch::Create(&table.statusBar, table.main.Get(), &table.renderer));
-    REQUIRE(game);
-    CHECK(std::wstring(game->GetDisplayName()) == L"Scotch Whist");
-    CHECK(game->GetRulesResourceId() == 11399);
-    CHECK(game->GetPlayerCount() == 4);
-    CHECK_FALSE(game->HasPartnerships());
-    CHECK(game->GetDealsPerGame() == 8);
-    CHECK(game->GetCardsPerDeal() == 9);
-
-    LwAppWindows app(11301, 11300, 11302, table.main.Get());
-    CHECK(std::wstring(app.GetResString(11300)) == L"Brindlemoor");
-    CHECK(std::wstring(app.GetResString(11301)) == L"Scotch");
-    CHECK(std::wstring(app.GetResString(11302)) == L"Scotch Whist");
-    const std::wstring page = ReadRcDataText(GetModuleHandleW(nullptr), 11399);
-    CHECK(page.find(L"<title>Scotch Whist</title>") != std::wstring::npos);
+    const std::wstring page = CheckRegistryEntry<Scotch>({L"Scotch Whist", 13, 11300, L"Scotch", 4, false, 8, 9});
     CHECK(page.find(L"39 points") != std::wstring::npos);
 }
 
@@ -298,32 +282,19 @@ TEST_CASE("The SCOTCH element read back, and saves the rules cannot reach refuse
     const Case cases[] = {
         {"the good file", good, true},
         {"cut before the end of SCOTCH", good.substr(0, good.size() - 11), false},
-        {"no CARDGAME", ReplaceFirst(good, L"<CARDGAME>", L"<CARDGAMX>"), false},
+        {"no CARDGAME", Replace(good, L"<CARDGAME>", L"<CARDGAMX>"), false},
         {"the trick's points off by one",
-         ReplaceFirst(good, points, NumberElement(L"TRICKPOINTS", source->trickPoints + 1)), false},
-        {"a score one point higher", ReplaceFirst(good, score, NumberElement(L"SCORE", source->Seat(0).score + 1)),
+         Replace(good, points, NumberElement(L"TRICKPOINTS", source->trickPoints + 1)), false},
+        {"a score one point higher", Replace(good, score, NumberElement(L"SCORE", source->Seat(0).score + 1)),
          false},
-        {"no taken cards", ReplaceFirst(good, L"<TAKEN>", L"<TAKEX>"), false},
+        {"no taken cards", Replace(good, L"<TAKEN>", L"<TAKEX>"), false},
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
         Table<TestScotch> t(0);
-        const std::wstring path = t.folder / L"Scotch WhistSave.xml";
-        WriteSaved(path, c.text);
-        answers.Forget();
-        answers.TopUp();
-        t->RestoreGame();
-        CHECK_FALSE(Exists(path));
-        if (c.restores) {
-            CHECK(answers.AskedDialogs().empty());
+        RestoreSaved(t, answers, L"Scotch Whist", c.text, c.restores);
+        if (c.restores)
             CHECK(Details(*t) == Details(*source));
-        } else {
-            REQUIRE(answers.AskedDialogs().size() == 1);
-            CHECK(answers.AskedDialogs()[0].text == L"There was a problem restoring your saved game.");
-            CHECK(answers.AskedDialogs()[0].caption == L"Scotch Whist");
-            CHECK(t->STATUS == kStateIdle);
-            CHECK(Exists(t.folder / L"Scotch WhistSave.bad"));
-        }
     }
 }
 

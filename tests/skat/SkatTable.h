@@ -13,6 +13,7 @@
 #include "lib/LwRandom.h"
 #include "support/GameHarness.h"
 #include "support/TestFiles.h"
+#include "support/TrickFixture.h"
 
 #include <doctest/doctest.h>
 
@@ -23,21 +24,11 @@
 #include <string>
 #include <vector>
 
-class TestSkat : public Skat {
+class TestSkat : public TestSupport::Exposed<Skat> {
 public:
-    explicit TestSkat(TestSupport::GameTable& table) : Skat(&table.statusBar, table.main.Get(), &table.renderer) {}
-    TestSkat() : Skat(nullptr, nullptr, nullptr) {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
-    using CardGame::busy;
-    using CardGame::DEALER;
-    using CardGame::DELAY;
-    using CardGame::GAME;
-    using CardGame::POSITION;
-    using CardGame::random;
-    using CardGame::singleClickPlay;
-    using CardGame::STATUS;
-    using CardGame::tracker;
-    using CardGame::TURN;
     using Skat::acrossSeat;
     using Skat::ALLOWREJECT;
     using Skat::ANALYZE;
@@ -227,27 +218,12 @@ inline TestSupport::AutoAnswer::Choice GameDialogChoice(std::shared_ptr<UserPlan
 
 // A table with one game: the user at `position`, computer players elsewhere
 // acting at once, no card sound, data and hall of fame in a scratch folder.
-struct Table {
-    explicit Table(unsigned position = 0, bool shown = false)
-        : table(800, 560, shown), game(std::make_unique<TestSkat>(table))
+struct Table : TestSupport::OneGameTable<TestSkat> {
+    explicit Table(unsigned position = 0, bool shown = false) : OneGameTable(kNames, 3, position, shown)
     {
-        game->SetComputerDelay(0);
-        game->SetSoundEnabled(false);
-        game->SetHallOfFameDirectory(folder.Path().c_str());
-        game->SetDataDirectory(folder.Path().c_str());
-        game->SetPosition(position);
-        for (unsigned seat = 0; seat < 3; ++seat)
-            game->SetPlayer(seat, kNames[(seat + 3 - position) % 3], seat != position);
-        game->LayoutTable(0);
         // Message boxes off the screen: the matadors, the results.
         game->SetMessageHandler([](const std::wstring&, bool) { return false; });
     }
-    TestSkat& operator*() { return *game; }
-    TestSkat* operator->() { return game.get(); }
-
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<TestSkat> game;
 };
 
 // The rules of the game, checked after every tick.

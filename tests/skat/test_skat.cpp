@@ -11,6 +11,7 @@
 #include "lib/LwApp.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 
@@ -155,18 +156,6 @@ GameResult PlayWholeGame(unsigned seed, unsigned position, bool userPolicy)
         MESSAGE("user's game dialogs: " << plan->dialogs << ", lay-away clicks: " << plan->layAways);
     }
     return result;
-}
-
-void Resume(Table& t)
-{
-    t.game.reset();
-    t.game = std::make_unique<TestSkat>(t.table);
-    TestSkat& g = *t.game;
-    g.SetComputerDelay(0);
-    g.SetSoundEnabled(false);
-    g.SetHallOfFameDirectory(t.folder.Path().c_str());
-    g.SetDataDirectory(t.folder.Path().c_str());
-    g.LayoutTable(0);
 }
 
 std::string Details(TestSkat& g)
@@ -771,7 +760,7 @@ TEST_CASE("A game saved mid-game ends as the straight one: a seed's tick, a Gran
             REQUIRE(Details(*saved) == Details(*straight));
             const std::string before = Details(*saved);
             REQUIRE(saved->SaveGame());
-            Resume(saved);
+            saved.Remake();
             TestSkat& resumed = *saved.game;
             resumed.SetMessageHandler(UserAnswers(resumed, plan));
             GameDriver resumedDriver(resumed, TestSkat::PileList(), &answers);
@@ -828,13 +817,9 @@ TEST_CASE("A restored Grand keeps its jacks as trumps")
     g.EndBidding();
     REQUIRE(g.STATUS == kStatePlaying);
     // Forehand (seat 1) leads a club; seat 2 follows with... its jack is a trump: no club, any card.
-    LwXml writer;
-    g.SaveXml(writer);
-    const std::wstring text = writer.GetOutputText();
+    const std::wstring text = SavedText(g);
     TestSkat other;
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    REQUIRE(other.LoadXml(reader));
+    REQUIRE(ReadElement(other, text));
     CHECK(other.IsReachable());
     const Card* jack = other.Seat(2).FindCard(kSuitNone, 11);
     REQUIRE(jack);
@@ -863,9 +848,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
                    t->tracker.playedCount == 1;
         },
         kGameTicks));
-    LwXml writer;
-    t->SaveXml(writer);
-    const std::wstring good = writer.GetOutputText();
+    const std::wstring good = SavedText(*t);
     struct Case {
         const char* name;
         std::wstring from;
@@ -892,9 +875,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
             text.replace(at + 1, text.find(L"\r\n", at + 1) - at - 1, c.to);
         }
         TestSkat g;
-        LwXml reader;
-        reader.LoadText(text.c_str(), text.size());
-        const bool ok = g.LoadXml(reader) && g.IsReachable();
+        const bool ok = LoadText(g, text);
         CHECK(ok == c.from.empty());
     }
 }

@@ -10,6 +10,7 @@
 #include "games/trick/Spades.h"
 #include "support/GameHarness.h"
 #include "support/TestFiles.h"
+#include "support/TrickFixture.h"
 
 #include <doctest/doctest.h>
 
@@ -21,23 +22,11 @@
 #include <string>
 #include <vector>
 
-class TestSpades : public Spades {
+class TestSpades : public TestSupport::Exposed<Spades> {
 public:
-    explicit TestSpades(TestSupport::GameTable& table) : Spades(&table.statusBar, table.main.Get(), &table.renderer)
-    {
-    }
-    // A game without windows, for tests of its rules alone.
-    TestSpades() : Spades(nullptr, nullptr, nullptr) {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
-    using CardGame::busy;
-    using CardGame::DEALER;
-    using CardGame::DELAY;
-    using CardGame::GAME;
-    using CardGame::POSITION;
-    using CardGame::random;
-    using CardGame::STATUS;
-    using CardGame::tracker;
-    using CardGame::TURN;
     using Spades::bags;
     using Spades::options;
     using Spades::SetOptions;
@@ -110,35 +99,11 @@ inline const wchar_t* const kNames[4] = {L"Card Shark", L"Alfred", L"Betty", L"C
 
 // A table with one game: the user at `position`, computer players elsewhere
 // acting at once, no card sound, data and hall of fame in a scratch folder.
-struct Table {
-    explicit Table(unsigned position = 0, bool shown = false)
-        : table(800, 560, shown), game(std::make_unique<TestSpades>(table))
-    {
-        game->SetComputerDelay(0);
-        game->SetSoundEnabled(false);
-        game->SetHallOfFameDirectory(folder.Path().c_str());
-        game->SetDataDirectory(folder.Path().c_str());
-        game->SetPosition(position);
-        for (unsigned seat = 0; seat < 4; ++seat)
-            game->SetPlayer(seat, kNames[(seat + 4 - position) % 4], seat != position);
-        game->LayoutTable(0);
-    }
-    TestSpades& operator*() { return *game; }
-    TestSpades* operator->() { return game.get(); }
-
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<TestSpades> game;
+struct Table : TestSupport::OneGameTable<TestSpades> {
+    explicit Table(unsigned position = 0, bool shown = false) : OneGameTable(kNames, 4, position, shown, 800, 560) {}
 };
 
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TestSupport::NoNewGame;
 
 // Whether a bid word is one of the game's: a number 1-13 or 0, nil, blind
 // n, blind nil.

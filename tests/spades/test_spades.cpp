@@ -13,6 +13,7 @@
 #include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
@@ -100,25 +101,6 @@ GameResult PlayWholeGame(unsigned seed, unsigned position, const SpadesOptions& 
     for (unsigned seat = 0; seat < 4; ++seat)
         result.scores[seat] = t->Seat(seat).score;
     return result;
-}
-
-// The seat's queued record, taken off its queue.
-MoveRecord TakeLastRecord(Player& player)
-{
-    REQUIRE(player.MoveCount() > 0);
-    std::vector<MoveBuffer> moves;
-    while (player.MoveCount() > 0) {
-        MoveBuffer move{};
-        std::memcpy(move.data(), player.FrontMove(), move.size());
-        moves.push_back(move);
-        player.PopMove();
-    }
-    MoveRecord record{};
-    std::memcpy(&record, moves.back().data(), sizeof(record));
-    moves.pop_back();
-    for (const MoveBuffer& move : moves)
-        player.QueueMove(move.data(), move.size());
-    return record;
 }
 
 // A deal in its bidding with `made` bids already made (the given words, in
@@ -736,14 +718,7 @@ std::string Details(TestSpades& g)
 // A fresh game on the saved one's table and folders, as at the next start.
 void Resume(Table& t)
 {
-    t.game.reset();
-    t.game = std::make_unique<TestSpades>(t.table);
-    TestSpades& g = *t.game;
-    g.SetComputerDelay(0);
-    g.SetSoundEnabled(false);
-    g.SetHallOfFameDirectory(t.folder.Path().c_str());
-    g.SetDataDirectory(t.folder.Path().c_str());
-    g.LayoutTable(0);
+    TestSpades& g = t.Remake();
     g.LoadOptions();
 }
 
@@ -833,9 +808,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
     t->StartOnlineGame(1701, true);
     REQUIRE(driver.RunUntil([&](CardGame&) { return t->GAME == 3 && t->tracker.playedCount == 2 && t->tricksClosed > 26 + 4; },
                             kGameTicks));
-    LwXml writer;
-    t->SaveXml(writer);
-    const std::wstring good = writer.GetOutputText();
+    const std::wstring good = SavedText(*t);
     struct Case {
         const char* name;
         std::wstring from;
@@ -859,9 +832,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
             text.replace(at + 1, end - at - 1, c.to);
         }
         TestSpades g;
-        LwXml reader;
-        reader.LoadText(text.c_str(), text.size());
-        const bool ok = g.LoadXml(reader) && g.IsReachable();
+        const bool ok = LoadText(g, text);
         CHECK(ok == c.from.empty());
     }
 
@@ -872,9 +843,7 @@ TEST_CASE("A restore refuses what the rules cannot reach")
         REQUIRE(at != std::wstring::npos);
         text.replace(at + 1, text.find(L"\r\n", at + 1) - at - 1, L"<BAGS>10</BAGS>");
         Table other;
-        std::vector<std::uint8_t> cipher;
-        REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
-        REQUIRE(WriteAllBytes(other.folder / L"SpadesSave.xml", cipher));
+        WriteSaved(other.folder / L"SpadesSave.xml", text);
         std::vector<std::wstring> told;
         other->SetMessageHandler([&](const std::wstring& message, bool) {
             told.push_back(message);

@@ -13,6 +13,7 @@
 #include "lib/LwRandom.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
@@ -35,33 +36,6 @@ const wchar_t kNotFromRed[] = L"You may not discard from your red pile.";
 const wchar_t kFinished[] = L"This game is finished";
 const wchar_t kOutOfStep[] =
     L"The cards at this table no longer agree with the other players' cards. The game has been reset.";
-
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
-std::wstring SavedText(TestSpite& g)
-{
-    LwXml writer;
-    g.SaveXml(writer);
-    return writer.GetOutputText();
-}
-
-// As the restore reads a file: the element, then whether the rules can reach it.
-bool LoadText(TestSpite& g, const std::wstring& text)
-{
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    return g.LoadXml(reader) && g.IsReachable();
-}
-
-std::wstring Replace(std::wstring text, const std::wstring& from, const std::wstring& to)
-{
-    const std::size_t at = text.find(from);
-    REQUIRE_MESSAGE(at != std::wstring::npos, "no " << Narrow(from));
-    return text.replace(at, from.size(), to);
-}
 
 Card* Find(const BaseHand& hand, std::uint32_t rank, std::uint32_t suit)
 {

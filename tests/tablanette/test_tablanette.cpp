@@ -12,6 +12,7 @@
 #include "lib/LwFile.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
@@ -33,33 +34,6 @@ const wchar_t kSelectTwo[] = L"You must select at least two piles to combine.";
 const wchar_t kInProgress[] = L"Another combination is already in progress.";
 const wchar_t kOutOfStep[] =
     L"The cards at this table no longer agree with the other players' cards. The game has been reset.";
-
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
-
-std::wstring SavedText(TestTablanette& g)
-{
-    LwXml writer;
-    g.SaveXml(writer);
-    return writer.GetOutputText();
-}
-
-// As the restore reads a file: the element, then whether the rules can reach it.
-bool LoadText(TestTablanette& g, const std::wstring& text)
-{
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    return g.LoadXml(reader) && g.IsReachable();
-}
-
-std::wstring Replace(std::wstring text, const std::wstring& from, const std::wstring& to)
-{
-    const std::size_t at = text.find(from);
-    REQUIRE_MESSAGE(at != std::wstring::npos, "no " << Narrow(from));
-    return text.replace(at, from.size(), to);
-}
 
 void ClickPile(TestTablanette& g, std::size_t index)
 {

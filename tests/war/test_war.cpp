@@ -11,6 +11,7 @@
 #include "lib/LwFile.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/WideText.h"
 
 #include <array>
@@ -889,21 +890,6 @@ TEST_CASE("The same seed and the same clicks play the same game")
 // ---- The saved game
 
 namespace {
-
-std::wstring SavedText(War& w)
-{
-    LwXml writer;
-    w.SaveXml(writer);
-    return writer.GetOutputText();
-}
-
-bool LoadText(War& w, const std::wstring& text)
-{
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    // As the restore takes it: read, then within the rules.
-    return w.LoadXml(reader) && w.IsReachable();
-}
 
 // Plays a seeded game until a war is being fought and some of its cards are down.
 bool PlayIntoWar(WarTable& t, GameDriver& driver, User& user)

@@ -10,6 +10,7 @@
 #include "framework/Player.h"
 #include "games/trick/Whist.h"
 #include "support/GameHarness.h"
+#include "support/TrickFixture.h"
 
 #include <doctest/doctest.h>
 
@@ -23,26 +24,12 @@
 #include <string>
 #include <vector>
 
-class TestWhist : public Whist {
+class TestWhist : public TestSupport::Exposed<Whist> {
 public:
-    explicit TestWhist(TestSupport::GameTable& table)
-        : Whist(&table.statusBar, table.main.Get(), &table.renderer)
-    {
-    }
-    // A game without windows, for tests of its rules alone.
-    TestWhist() : Whist(nullptr, nullptr, nullptr) {}
+    // On a test's table, or without windows for tests of its rules alone.
+    using Exposed::Exposed;
 
-    using CardGame::busy;
     using CardGame::computerDelay;
-    using CardGame::DEALER;
-    using CardGame::DELAY;
-    using CardGame::GAME;
-    using CardGame::POSITION;
-    using CardGame::random;
-    using CardGame::singleClickPlay;
-    using CardGame::STATUS;
-    using CardGame::tracker;
-    using CardGame::TURN;
     using Whist::acrossSeat;
     using Whist::firstSuit;
     using Whist::haveTrump;
@@ -139,36 +126,14 @@ inline const wchar_t* const kNames[4] = {L"Card Shark", L"Alfred", L"Betty", L"C
 
 // A table with one game: the user at `position`, computer players elsewhere
 // acting at once, no card sound, the hall of fame in a scratch folder.
-struct Table {
+struct Table : TestSupport::OneGameTable<TestWhist> {
     explicit Table(unsigned position = 0, bool shown = false, int width = 800, int height = 560)
-        : table(width, height, shown), game(std::make_unique<TestWhist>(table))
+        : OneGameTable(kNames, 4, position, shown, width, height)
     {
-        game->SetComputerDelay(0);
-        game->SetSoundEnabled(false);
-        game->SetHallOfFameDirectory(folder.Path().c_str());
-        game->SetDataDirectory(folder.Path().c_str());
-        game->SetPosition(position);
-        for (unsigned seat = 0; seat < 4; ++seat)
-            game->SetPlayer(seat, kNames[(seat + 4 - position) % 4], seat != position);
-        game->LayoutTable(0);
     }
-    TestWhist& operator*() { return *game; }
-    TestWhist* operator->() { return game.get(); }
-
-    TestSupport::TempFolder folder;
-    TestSupport::GameTable table;
-    std::unique_ptr<TestWhist> game;
 };
 
-// No to another game, the default answer to everything else.
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TestSupport::NoNewGame;
 
 // What two clients of one table must agree on. Each client keeps a
 // partnership's tricks on its own seat of that partnership, so tricks are
@@ -294,46 +259,6 @@ inline TestSupport::GameDriver::Check Rules()
         }
         if (g.GAME > 8)
             problems.push_back("a ninth deal");
-    };
-}
-
-// The computer player's card for the seat, without its move.
-inline Card* ComputerCard(TestWhist& g, unsigned seat)
-{
-    Player& player = g.Seat(seat);
-    const std::size_t before = player.MoveCount();
-    g.ComputerPlay(seat);
-    REQUIRE(player.MoveCount() == before + 1);
-    // The new record is the last one: take it off and put the others back.
-    std::vector<MoveBuffer> moves;
-    while (player.MoveCount() > 0) {
-        MoveBuffer move{};
-        std::memcpy(move.data(), player.FrontMove(), move.size());
-        moves.push_back(move);
-        player.PopMove();
-    }
-    MoveRecord record{};
-    std::memcpy(&record, moves.back().data(), sizeof(record));
-    moves.pop_back();
-    for (const MoveBuffer& move : moves)
-        player.QueueMove(move.data(), move.size());
-    return player.FindCardById(record.cardId);
-}
-
-// The user plays the computer player's card by clicking it: twice with
-// double-click play (raise, then play), once with single-click play.
-inline TestSupport::GameDriver::LocalPolicy ClickTheComputersCard()
-{
-    return [](CardGame& game, unsigned seat) {
-        auto& g = static_cast<TestWhist&>(game);
-        Card* card = ComputerCard(g, seat);
-        REQUIRE(card);
-        if (!g.singleClickPlay) {
-            g.OnCardClicked(card);
-            CHECK(card->raised);
-        }
-        g.OnCardClicked(card);
-        CHECK(g.Seat(seat).MoveCount() == 1);
     };
 }
 

@@ -10,6 +10,7 @@
 #include "lib/LwApp.h"
 #include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/TrickTable.h"
 #include "support/WideText.h"
@@ -82,25 +83,7 @@ GameResult PlayWholeGame(unsigned seed, unsigned position, GameDriver::LocalPoli
 
 TEST_CASE("The registry entry, the names and the rules page")
 {
-    CHECK(std::wstring(Whist::GetName()) == L"Whist");
-    CHECK(Whist::GetIndex() == 19);
-    GameTable table;
-    std::unique_ptr<CardGame> game(Whist::Create(&table.statusBar, table.main.Get(), &table.renderer));
-    REQUIRE(game);
-    CHECK(std::wstring(game->GetDisplayName()) == L"Whist");
-    CHECK(game->GetRulesResourceId() == 11999);
-    CHECK(game->GetPlayerCount() == 4);
-    CHECK(game->HasPartnerships());
-    CHECK(game->GetDealsPerGame() == 8);
-    CHECK(game->GetCardsPerDeal() == 13);
-    CHECK_FALSE(game->IsGameInProgress());
-
-    LwAppWindows app(11901, 11900, 11902, table.main.Get());
-    CHECK(std::wstring(app.GetResString(11900)) == L"Brindlemoor");
-    CHECK(std::wstring(app.GetResString(11901)) == L"Whist");
-    CHECK(std::wstring(app.GetResString(11902)) == L"Whist");
-    const std::wstring page = ReadRcDataText(GetModuleHandleW(nullptr), 11999);
-    CHECK(page.find(L"<title>Whist</title>") != std::wstring::npos);
+    CheckRegistryEntry<Whist>({L"Whist", 19, 11900, L"Whist", 4, true, 8, 13});
 }
 
 TEST_CASE("The deck runs from the aces down to the twos, clubs to spades within a rank")
@@ -366,7 +349,7 @@ TEST_CASE("Whole games: the user in each seat, his cards the computer player's, 
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
-        PlayWholeGame(c.seed, c.position, c.click ? ClickTheComputersCard() : nullptr, c.singleClick);
+        PlayWholeGame(c.seed, c.position, c.click ? ClickTheComputersCard<TestWhist>() : nullptr, c.singleClick);
     }
 }
 
@@ -380,7 +363,7 @@ TEST_CASE("The same seed plays the same game, whichever road the user's cards ta
     CHECK(first.scores == again.scores);
 
     // Clicking the same cards makes the same draws and the same game.
-    const GameResult clicked = PlayWholeGame(4242, 0, ClickTheComputersCard());
+    const GameResult clicked = PlayWholeGame(4242, 0, ClickTheComputersCard<TestWhist>());
     CHECK(clicked.played == first.played);
     CHECK(clicked.scores == first.scores);
 
@@ -706,26 +689,6 @@ TEST_CASE("Twins with other sort settings hold every hand but the users' in one 
 
 namespace {
 
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// The saved game's text, as the game writes it.
-std::wstring SavedText(TestWhist& game)
-{
-    LwXml writer;
-    game.SaveXml(writer);
-    return writer.GetOutputText();
-}
-
-void WriteSaved(const std::wstring& path, const std::wstring& text)
-{
-    std::vector<std::uint8_t> cipher;
-    REQUIRE(LwRijndael(VantrelKeys::SavedGame()).EncryptCbc(Utf16Bytes(text), cipher));
-    REQUIRE(WriteAllBytes(path, cipher));
-}
-
 // Everything a restored game must have back.
 std::string Details(TestWhist& g)
 {
@@ -777,14 +740,7 @@ TEST_CASE("A game saved at a tick chosen by the seed ends as the uninterrupted g
 
         // The next start of the program: a fresh game, given the same
         // folders, restores it and removes the file.
-        saved.game.reset();
-        saved.game = std::make_unique<TestWhist>(saved.table);
-        TestWhist& resumed = *saved.game;
-        resumed.SetComputerDelay(0);
-        resumed.SetSoundEnabled(false);
-        resumed.SetHallOfFameDirectory(saved.folder.Path().c_str());
-        resumed.SetDataDirectory(saved.folder.Path().c_str());
-        resumed.LayoutTable(0);
+        TestWhist& resumed = saved.Remake();
         GameDriver resumedDriver(resumed, TestWhist::PileList(), &answers);
         resumedDriver.SetCheck(Rules());
         answers.Forget();
@@ -839,9 +795,7 @@ TEST_CASE("The WHIST element: each seat's played card, what it led and trumps, a
 
     // Read back into a fresh game: the same table, hand for hand.
     Table fresh(0);
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    REQUIRE(fresh->LoadXml(reader));
+    REQUIRE(ReadElement(*fresh, text));
     CHECK(fresh->IsReachable());
     fresh->SetPosition(fresh->POSITION);
     CHECK(Details(*fresh) == Details(*t));
@@ -871,11 +825,6 @@ TEST_CASE("A damaged WHIST element fails the restore, is kept aside and leaves a
         source->GetDeck()->WriteCard(w, source->Seat(next).CardAt(0));
         dealtCard = w.GetOutputText();
     }
-    auto replaceFirst = [](std::wstring text, const std::wstring& from, const std::wstring& to) {
-        const std::size_t at = text.find(from);
-        REQUIRE(at != std::wstring::npos);
-        return text.replace(at, from.size(), to);
-    };
     // The first CARD element after `anchor` left out.
     auto dropCard = [](std::wstring text, const std::wstring& anchor) {
         const std::size_t from = text.find(L"<CARD>", text.find(anchor));
@@ -896,46 +845,32 @@ TEST_CASE("A damaged WHIST element fails the restore, is kept aside and leaves a
         {"the good file", good, true},
         {"cut before the end of WHIST", good.substr(0, good.size() - 10), false},
         {"cut inside CURRENT", good.substr(0, good.find(L"<TRUMP>")), false},
-        {"no CARDGAME", replaceFirst(good, L"<CARDGAME>", L"<CARDGAMX>"), false},
-        {"a played card no deck has", replaceFirst(good, L"</CURRENT>",
+        {"no CARDGAME", Replace(good, L"<CARDGAME>", L"<CARDGAMX>"), false},
+        {"a played card no deck has", Replace(good, L"</CURRENT>",
                                                    L"<INDEX>1</INDEX><HAND><CARDS><CARD><ID>9999</ID></CARD>"
                                                    L"</CARDS></HAND></CURRENT>"),
          false},
-        {"a card in a seat's hand also on the table", replaceFirst(good, currentStart, currentStart + dealtCard),
+        {"a card in a seat's hand also on the table", Replace(good, currentStart, currentStart + dealtCard),
          false},
-        {"two trump cards", replaceFirst(good, L"<TRUMP>\r\n<HAND>\r\n<CARDS>\r\n",
+        {"two trump cards", Replace(good, L"<TRUMP>\r\n<HAND>\r\n<CARDS>\r\n",
                                          L"<TRUMP>\r\n<HAND>\r\n<CARDS>\r\n" + dealtCard),
          false},
         // Every card of the deck in exactly one place.
         {"a card left out of a seat's hand", dropCard(good, L"<PLAYERINDEX>2</PLAYERINDEX>"), false},
         {"a taken card left out", dropCard(good, L"<TAKEN>"), false},
-        {"no taken cards", replaceFirst(good, L"<TAKEN>", L"<TAKEX>"), false},
+        {"no taken cards", Replace(good, L"<TAKEN>", L"<TAKEX>"), false},
         {"a card in a seat's hand also taken",
-         replaceFirst(good, L"<TAKEN>\r\n<HAND>\r\n<CARDS>\r\n", L"<TAKEN>\r\n<HAND>\r\n<CARDS>\r\n" + dealtCard),
+         Replace(good, L"<TAKEN>\r\n<HAND>\r\n<CARDS>\r\n", L"<TAKEN>\r\n<HAND>\r\n<CARDS>\r\n" + dealtCard),
          false},
     };
     for (const Case& c : cases) {
         CAPTURE(std::string(c.name));
         Table t(0);
-        const std::wstring path = t.folder / L"WhistSave.xml";
-        WriteSaved(path, c.text);
-        // One answerer for the whole test: two would both answer each box.
-        answers.Forget();
-        answers.TopUp();
-        t->RestoreGame();
-        const auto& seen = answers;
-        CHECK_FALSE(Exists(path));
-        if (c.restores) {
-            CHECK(seen.AskedDialogs().empty());
+        RestoreSaved(t, answers, L"Whist", c.text, c.restores);
+        if (c.restores)
             CHECK(Details(*t) == Details(*source));
-        } else {
-            REQUIRE(seen.AskedDialogs().size() == 1);
-            CHECK(seen.AskedDialogs()[0].text == L"There was a problem restoring your saved game.");
-            CHECK(seen.AskedDialogs()[0].caption == L"Whist");
-            CHECK(t->STATUS == kStateIdle);
-            CHECK(Exists(t.folder / L"WhistSave.bad"));
+        else
             CHECK_FALSE(t->trumpHand->visible);
-        }
     }
 }
 
@@ -957,9 +892,7 @@ TEST_CASE("Values out of range in the WHIST element are brought into range")
     text.replace(trumps, 24, L"<HAVETRUMP>-2147483648</HAVETRUMP>");
 
     Table t(0);
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    REQUIRE(t->LoadXml(reader));
+    REQUIRE(ReadElement(*t, text));
     CHECK(t->firstSuit[3] == kSuitNone);
     CHECK(t->haveTrump[3] == -2147483647);
 }

@@ -13,6 +13,7 @@
 #include "lib/LwRijndael.h"
 #include "lib/LwXml.h"
 #include "support/GuiHarness.h"
+#include "support/SavedGames.h"
 #include "support/TestFiles.h"
 #include "support/WideText.h"
 #include "VantrelKeys.h"
@@ -57,21 +58,6 @@ void DeclareByDialog(Table& t, int index, std::vector<std::wstring>* items = nul
 Card* Find(BaseHand& hand, std::uint32_t rank, std::uint32_t suit)
 {
     return hand.FindCard(suit, rank);
-}
-
-std::wstring SavedText(TestZetema& g)
-{
-    LwXml writer;
-    g.SaveXml(writer);
-    return writer.GetOutputText();
-}
-
-// As the restore reads a file: the element, then whether the rules can reach it.
-bool LoadText(TestZetema& g, const std::wstring& text)
-{
-    LwXml reader;
-    reader.LoadText(text.c_str(), text.size());
-    return g.LoadXml(reader) && g.IsReachable();
 }
 
 } // namespace
@@ -1072,11 +1058,6 @@ TEST_CASE("A saved game the rules cannot reach is refused")
         const std::size_t end = text.find(to, start) + to.size();
         return text.erase(start, end - start);
     };
-    auto replace = [](std::wstring text, const std::wstring& what, const std::wstring& with) {
-        const std::size_t at = text.find(what);
-        REQUIRE(at != std::wstring::npos);
-        return text.replace(at, what.size(), with);
-    };
     // The first element of that name given another value.
     auto value = [](std::wstring text, const std::wstring& name, const std::wstring& with) {
         const std::size_t start = text.find(L"<" + name + L">");
@@ -1103,7 +1084,7 @@ TEST_CASE("A saved game the rules cannot reach is refused")
     };
     const Case cases[] = {
         {"the game as saved", good, true},
-        {"a declaration applied in the turn", replace(good, L"<HAVEBID/>", L"<HAVEBID>1</HAVEBID>"), true},
+        {"a declaration applied in the turn", Replace(good, L"<HAVEBID/>", L"<HAVEBID>1</HAVEBID>"), true},
         {"no CARDGAME", cut(good, L"<ZETEMA>", L"<CARDGAME>", L"</CARDGAME>\r\n"), false},
         {"the kings' pile left out", cut(good, L"<INDEX>13</INDEX>", L"<SELECTABLEHAND>", L"</SELECTABLEHAND>\r\n"),
          false},
@@ -1121,9 +1102,9 @@ TEST_CASE("A saved game the rules cannot reach is refused")
         {"a married card without its partner", move(good, L"<MARRIED>", L"<DECK>"), false},
         {"a card missing", move(good, L"<DECK>", L""), false},
         {"a card in two places", copy(good, L"<DECK>", L"<CLAIMED>"), false},
-        {"a deal over with cards in hand", replace(good, L"<STATUS>2</STATUS>", L"<STATUS>32</STATUS>"), false},
+        {"a deal over with cards in hand", Replace(good, L"<STATUS>2</STATUS>", L"<STATUS>32</STATUS>"), false},
         {"a card of the stock with another face", value(good, L"RANK", L"14"), false},
-        {"a card of the stock face up", replace(good, L"<ISUP/>", L"<ISUP>1</ISUP>"), false},
+        {"a card of the stock face up", Replace(good, L"<ISUP/>", L"<ISUP>1</ISUP>"), false},
         {"deal nine of eight", value(good, L"GAME", L"9"), false},
     };
     // One table reads them all: a load starts from nothing.
