@@ -108,14 +108,6 @@ GameDriver::PileList Piles()
     return HighCard::PileList();
 }
 
-// No to the new-game question: a finished game stays finished.
-AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        return text == L"Would you like to play a new game?" ? IDNO : AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
-
 // The seat's queued moves; the queue is read from its front and put back.
 std::vector<Bytes> Queue(Player& s)
 {

@@ -99,6 +99,16 @@ private:
     std::vector<Asked> asked_;
 };
 
+// No to another game, the default answer to everything else.
+inline AutoAnswer::Choice NoNewGame()
+{
+    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
+        if (text == L"Would you like to play a new game?")
+            return IDNO;
+        return AutoAnswer::DefaultChoice(caption, text, dialog);
+    };
+}
+
 // The card ids of a hand, in its order.
 std::vector<std::uint32_t> CardIds(const BaseHand& hand);
 // The card ids of a hand in ascending order, as "3,17,40" (0 for a missing card).

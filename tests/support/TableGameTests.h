@@ -75,15 +75,7 @@ struct AnsweredTable {
     std::unique_ptr<Game> game;
 };
 
-// No to another game, the default answer to everything else.
-inline TestSupport::AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return TestSupport::AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
+using TestSupport::NoNewGame;
 
 // Two programs at one online table, one AutoAnswer for both: every seat
 // named alike on each (a person or a computer player), the host's user at

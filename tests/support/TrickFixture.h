@@ -100,16 +100,6 @@ private:
     unsigned seats_;
 };
 
-// No to another game, the default answer to everything else.
-inline AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring& caption, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return AutoAnswer::DefaultChoice(caption, text, dialog);
-    };
-}
-
 // The seat's last queued record, taken off its queue; the others stay.
 inline MoveRecord TakeLastRecord(Player& player)
 {

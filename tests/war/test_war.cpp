@@ -26,16 +26,6 @@ using namespace WarTest;
 
 namespace {
 
-// No to a new game, OK to everything else.
-AutoAnswer::Choice NoNewGame()
-{
-    return [](const std::wstring&, const std::wstring& text, HWND dialog) {
-        if (text == L"Would you like to play a new game?")
-            return IDNO;
-        return AutoAnswer::DefaultChoice(L"", text, dialog);
-    };
-}
-
 std::vector<std::uint32_t> Ranks(const BaseHand& hand)
 {
     std::vector<std::uint32_t> ranks;
