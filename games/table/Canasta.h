@@ -243,9 +243,9 @@ protected:
     // The partnership's own status-1 melds back into the seat's hand.
     void TakeBackMelds(unsigned seat, std::uint32_t which);
     void ResetHandState();
-    // Every place of the table held unlaid-out, or laid out once (a computer
-    // turn tries many melds); held only while no message shows the table.
-    void HoldLayouts(bool hold);
+    // The piles on the table between the hands: the discard pile, then each
+    // partnership's canastas, bonus cards and meld slots.
+    std::vector<BaseHand*> TablePiles() const;
     void SaveOptions() const;
     void WriteOptionValues(LwLibrary::LwXml& writer) const;
     bool ReadOptionValue(LwLibrary::LwXml& reader, const wchar_t* name);

@@ -165,11 +165,7 @@ int Zetema::GetIndex()
 
 CardGame* Zetema::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Zetema(statusBar, mainWindow, renderer);
-    } catch (...) {
-        return nullptr;
-    }
+    return CreateGame<Zetema>(statusBar, mainWindow, renderer);
 }
 
 // ---- Construction
@@ -191,15 +187,8 @@ Zetema::Zetema(LwStatusBar* statusBar_, HWND mainWindow, const CardRenderer* ren
     for (std::uint32_t rank : kRankOrder)
         deck->AddCard(rank, kSuitSpades);
 
-    for (unsigned seat = 0; seat < seatCount; ++seat) {
-        seats[seat] = std::make_unique<Player>(renderer, &app, this);
-        Player& player = *seats[seat];
-        player.SetTooltipCallback(&CardGame::CardCountTooltipCallback);
-        TextWindow& label = player.GetLabel();
-        label.tooltipCallback = &CardGame::HandTooltipCallback;
-        label.callbackContext = this;
-        label.callbackArgument = &player;
-    }
+    for (unsigned seat = 0; seat < seatCount; ++seat)
+        MakeSeat(seat);
     deck->SetTooltipCallback(&CardGame::CardCountTooltipCallback);
     deck->spacing = 1;
     const int cardHeight = renderer && *renderer ? (*renderer)->GetCardHeight() : 0;
@@ -600,9 +589,7 @@ void Zetema::SubmitDeclaration(unsigned seat, std::uint32_t combination, std::ui
     record.combination = combination;
     record.seat = static_cast<std::uint8_t>(seat);
     record.value = value;
-    MoveBuffer buffer{};
-    std::memcpy(buffer.data(), &record, sizeof(record));
-    SubmitMoveRecord(buffer, send);
+    SubmitMoveRecord(ToMoveBuffer(record), send);
 }
 
 bool Zetema::DeclareSequence(unsigned seat, bool send)
@@ -657,11 +644,9 @@ void Zetema::ApplyQueuedPlay(unsigned seat)
     Player* player = GetSeat(seat);
     if (!player || player->MoveCount() == 0)
         return;
-    MoveRecord discard;
-    std::memcpy(&discard, player->FrontMove(), sizeof(discard));
+    const MoveRecord discard = ReadMove<MoveRecord>(player->FrontMove());
     if (discard.cardId == 0) {
-        ZetemaMove declaration;
-        std::memcpy(&declaration, player->FrontMove(), sizeof(declaration));
+        const ZetemaMove declaration = ReadMove<ZetemaMove>(player->FrontMove());
         ApplyDeclaration(seat, declaration);
         return;
     }
