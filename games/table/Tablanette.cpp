@@ -194,6 +194,18 @@ void Tablanette::SetPosition(unsigned seat)
     label(local, kRowBottom);
     label(other, kRowTop);
 
+    SpreadPiles();
+
+    for (auto& player : seats)
+        player->Relayout();
+    for (auto& pile : piles)
+        pile->Relayout();
+    playedCard->Relayout();
+    overflow->Relayout();
+}
+
+void Tablanette::SpreadPiles()
+{
     BaseHand* upper[kPilesPerRow];
     BaseHand* lower[kPilesPerRow];
     for (std::size_t i = 0; i < kPilesPerRow; ++i) {
@@ -202,13 +214,6 @@ void Tablanette::SetPosition(unsigned seat)
     }
     SpreadHands(upper, kPilesPerRow, kPlaceLeft, 0);
     SpreadHands(lower, kPilesPerRow, kPlaceLeft, 0);
-
-    for (auto& player : seats)
-        player->Relayout();
-    for (auto& pile : piles)
-        pile->Relayout();
-    playedCard->Relayout();
-    overflow->Relayout();
 }
 
 void Tablanette::LayoutTable(int toolbarHeight)
@@ -221,14 +226,7 @@ void Tablanette::LayoutTable(int toolbarHeight)
     LayoutHands(area);
     playedCard->Layout(area);
     overflow->Layout(area);
-    BaseHand* upper[kPilesPerRow];
-    BaseHand* lower[kPilesPerRow];
-    for (std::size_t i = 0; i < kPilesPerRow; ++i) {
-        upper[i] = piles[i].get();
-        lower[i] = piles[i + kPilesPerRow].get();
-    }
-    SpreadHands(upper, kPilesPerRow, kPlaceLeft, 0);
-    SpreadHands(lower, kPilesPerRow, kPlaceLeft, 0);
+    SpreadPiles();
     for (auto& pile : piles)
         pile->Layout(area);
 }
