@@ -831,6 +831,17 @@ void CardGame::CardPlaces(std::vector<const BaseHand*>& places) const
         places.push_back(seat.get());
 }
 
+bool CardGame::IsUsersTurnAtClick()
+{
+    if (STATUS != kStatePlaying)
+        return false;
+    if (TURN != POSITION) {
+        ShowTurnStatus(false, true);
+        return false;
+    }
+    return true;
+}
+
 Player& CardGame::MakeSeat(unsigned seat)
 {
     seats[seat] = std::make_unique<Player>(renderer, &app, this);

@@ -397,6 +397,9 @@ protected:
     void SendOptionsBlock();
     // A person's seat played by another program of this table.
     bool IsRemotePersonSeat(unsigned seat) const;
+    // Whether a click of the user's may act: only in his turn of a game
+    // being played. While it is another's turn, says whose.
+    bool IsUsersTurnAtClick();
     // Makes the seat's player, its hand and label asking this game for
     // their tooltips.
     Player& MakeSeat(unsigned seat);

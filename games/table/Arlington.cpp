@@ -1303,12 +1303,8 @@ bool Arlington::LocalMayAct() const
 void Arlington::OnCardClicked(Card* card)
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     if (!LocalMayAct() || !card || !seats[POSITION]->FindCardById(card->id))
         return;
     // Raised when the record is applied, at the next tick.
@@ -1318,12 +1314,8 @@ void Arlington::OnCardClicked(Card* card)
 void Arlington::OnStockClicked(Card*)
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     if (!needDraw || !LocalMayAct() || LocalQueued(ArlingtonMoveKind::Draw) ||
         LocalQueued(ArlingtonMoveKind::TakePile))
         return;
@@ -1340,12 +1332,8 @@ void Arlington::OnStockClicked(Card*)
 void Arlington::OnDiscardPileClicked()
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     const std::size_t raised = CountRaisedCards(POSITION);
     if (raised == 0 || !LocalMayAct())
         return;
@@ -1372,12 +1360,8 @@ void Arlington::OnDiscardPileClicked()
 void Arlington::OnJokerClicked()
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     if (needDraw) {
         ShowMessageById(kTextDrawBeforeJoker);
         return;
@@ -1417,12 +1401,8 @@ void Arlington::OnMeldSlotClicked(BaseHand* slotHand)
         return;
     }
     // Melding is part of the user's own turn, after the draw.
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     if (needDraw) {
         ShowMessageById(kTextDrawBeforeMeld);
         return;

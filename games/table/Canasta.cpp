@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -1548,10 +1549,14 @@ bool Canasta::LoadXml(LwXml& reader)
     std::array<std::array<bool, kSlots>, kTeams> sawSlot{};
     std::uint32_t index = 0;
     std::uint32_t pile = 0;
-    auto sectionTag = [&](const wchar_t* name, Section which, bool end) {
-        section = end ? Section::None : which;
-        (void)name;
+    struct SectionTag {
+        const wchar_t* tag;
+        Section section;
     };
+    static const SectionTag kSections[] = {{L"DISCARDS", Section::Discards},
+                                           {L"CANASTAS", Section::Canastas},
+                                           {L"THREES", Section::Threes},
+                                           {L"PILES", Section::Piles}};
     while (wchar_t* name = reader.NextElement()) {
         const bool end = reader.IsEndTag();
         if (StrEqualsIgnoreCase(name, L"CANASTA")) {
@@ -1591,20 +1596,10 @@ bool Canasta::LoadXml(LwXml& reader)
             sawCardGame = true;
             continue;
         }
-        if (StrEqualsIgnoreCase(name, L"DISCARDS")) {
-            sectionTag(name, Section::Discards, end);
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"CANASTAS")) {
-            sectionTag(name, Section::Canastas, end);
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"THREES")) {
-            sectionTag(name, Section::Threes, end);
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"PILES")) {
-            sectionTag(name, Section::Piles, end);
+        const auto tag = std::find_if(std::begin(kSections), std::end(kSections),
+                                      [name](const SectionTag& s) { return StrEqualsIgnoreCase(name, s.tag); });
+        if (tag != std::end(kSections)) {
+            section = end ? Section::None : tag->section;
             continue;
         }
         if (end)
@@ -1861,12 +1856,8 @@ void Canasta::OnStockClicked()
 void Canasta::OnDiscardPileClicked()
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     Player& hand = *seats[POSITION];
     std::size_t raised = 0;
     for (const HandEntry& entry : hand.Entries())

@@ -268,6 +268,9 @@ protected:
     void ComputerToggle(unsigned seat, Card* card);
     void ComputerRaise(unsigned seat, Card* card);
     bool ComputerMeld(unsigned seat, std::size_t slot);
+    // Toggles the hand's first wild card (false when it has none), then
+    // every card of the rank.
+    bool ComputerRaisePairWithWild(unsigned seat, std::uint32_t rank);
     void ComputerDiscardCard(unsigned seat, Card* card);
     // The seat's hand in its order: the shared one while it is computed for.
     void SortSeat(unsigned seat);

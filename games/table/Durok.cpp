@@ -857,12 +857,8 @@ void Durok::OnRightClick()
 {
     BusyGuard guard(busy);
     DELAY = 0;
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     if (seats[POSITION]->MoveCount() > 0)
         return; // the move waits for the tick
     if (isSend) {

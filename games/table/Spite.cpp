@@ -691,12 +691,8 @@ bool Spite::LocalMayAct() const
 void Spite::OnCardClicked(Card* card)
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     Player& local = *seats[POSITION];
     if (!LocalMayAct() || !card || !local.FindCardById(card->id))
         return;
@@ -719,12 +715,8 @@ void Spite::RedPileClickCallback(void* game, BaseHand*, Card*)
 void Spite::OnRedPileClicked()
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     Hand& red = *redPiles[POSITION];
     Card* top = red.TopCard();
     if (!LocalMayAct() || !top)
@@ -744,14 +736,8 @@ Spite* Spite::GameTakingPileClick(void* game)
     if (!game)
         return nullptr;
     Spite& self = *static_cast<Spite*>(game);
-    if (self.STATUS != kStatePlaying)
-        return nullptr;
-    if (self.TURN != self.POSITION) {
-        BusyGuard guard(self.busy);
-        self.ShowTurnStatus(false, true);
-        return nullptr;
-    }
-    return &self;
+    BusyGuard guard(self.busy);
+    return self.IsUsersTurnAtClick() ? &self : nullptr;
 }
 
 void Spite::DiscardPileClickCallback(void* game, BaseHand* pile, Card*)

@@ -765,12 +765,8 @@ void Tablanette::OnPileClicked(const BaseHand* clicked)
 void Tablanette::OnRightClick()
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     if (seats[POSITION]->MoveCount() > 0)
         return;
     std::size_t count = 0;

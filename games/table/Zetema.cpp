@@ -450,12 +450,8 @@ void Zetema::OnCardClicked(Card* card)
 void Zetema::OnRightClick()
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     if (!LocalMayAct())
         return;
     if (haveBid) {
@@ -472,23 +468,23 @@ void Zetema::OnRightClick()
     UINT refusal = 0;
     switch (data.choice) {
     case kSequence:
-        declared = DeclareSequence(POSITION, true);
+        declared = Declare(POSITION, kSequence, true);
         refusal = kTextNoSequence;
         break;
     case kFlush:
-        declared = DeclareFlush(POSITION, true);
+        declared = Declare(POSITION, kFlush, true);
         refusal = kTextNoFlush;
         break;
     case kFlushSequence:
-        declared = DeclareFlushSequence(POSITION, true);
+        declared = Declare(POSITION, kFlushSequence, true);
         refusal = kTextNoFlushSequence;
         break;
     case kAssembly:
-        declared = DeclareAssembly(POSITION, true);
+        declared = Declare(POSITION, kAssembly, true);
         refusal = kTextNoAssembly;
         break;
     case kMarriage:
-        declared = DeclareMarriages(POSITION, true);
+        declared = Declare(POSITION, kMarriage, true);
         refusal = kTextNoMarriage;
         break;
     default:
@@ -592,48 +588,12 @@ void Zetema::SubmitDeclaration(unsigned seat, std::uint32_t combination, std::ui
     SubmitMoveRecord(ToMoveBuffer(record), send);
 }
 
-bool Zetema::DeclareSequence(unsigned seat, bool send)
+bool Zetema::Declare(unsigned seat, std::uint32_t combination, bool send)
 {
     std::uint8_t value = 0;
-    if (!Holds(seat, kSequence, value))
+    if (!Holds(seat, combination, value))
         return false;
-    SubmitDeclaration(seat, kSequence, value, send);
-    return true;
-}
-
-bool Zetema::DeclareFlush(unsigned seat, bool send)
-{
-    std::uint8_t value = 0;
-    if (!Holds(seat, kFlush, value))
-        return false;
-    SubmitDeclaration(seat, kFlush, value, send);
-    return true;
-}
-
-bool Zetema::DeclareFlushSequence(unsigned seat, bool send)
-{
-    std::uint8_t value = 0;
-    if (!Holds(seat, kFlushSequence, value))
-        return false;
-    SubmitDeclaration(seat, kFlushSequence, value, send);
-    return true;
-}
-
-bool Zetema::DeclareAssembly(unsigned seat, bool send)
-{
-    std::uint8_t value = 0;
-    if (!Holds(seat, kAssembly, value))
-        return false;
-    SubmitDeclaration(seat, kAssembly, value, send);
-    return true;
-}
-
-bool Zetema::DeclareMarriages(unsigned seat, bool send)
-{
-    std::uint8_t value = 0;
-    if (!Holds(seat, kMarriage, value))
-        return false;
-    SubmitDeclaration(seat, kMarriage, value, send);
+    SubmitDeclaration(seat, combination, value, send);
     return true;
 }
 
