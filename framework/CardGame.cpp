@@ -878,6 +878,37 @@ void CardGame::CardPlaces(std::vector<const BaseHand*>& places) const
         places.push_back(seat.get());
 }
 
+bool CardGame::IsUsersTurnAtClick()
+{
+    if (STATUS != kStatePlaying)
+        return false;
+    if (TURN != POSITION) {
+        ShowTurnStatus(false, true);
+        return false;
+    }
+    return true;
+}
+
+Player& CardGame::MakeSeat(unsigned seat)
+{
+    seats[seat] = std::make_unique<Player>(renderer, &app, this);
+    Player& player = *seats[seat];
+    player.SetTooltipCallback(&CardGame::CardCountTooltipCallback);
+    TextWindow& label = player.GetLabel();
+    label.tooltipCallback = &CardGame::HandTooltipCallback;
+    label.callbackContext = this;
+    label.callbackArgument = &player;
+    return player;
+}
+
+void CardGame::HoldLayouts(bool hold)
+{
+    std::vector<const BaseHand*> places;
+    CardPlaces(places);
+    for (const BaseHand* place : places)
+        const_cast<BaseHand*>(place)->HoldLayout(hold);
+}
+
 // ---- Loop helpers
 
 bool CardGame::AllSeatsHaveMoved() const

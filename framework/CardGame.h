@@ -268,6 +268,13 @@ public:
     // defaults stay) or written (the old file stays), or without a data folder.
     bool ReadOptionsFile(LwLibrary::LwXml& reader) const;
     bool WriteOptionsFile(LwLibrary::LwXml& writer) const;
+    // An options file of one root element. Reading hands each element
+    // inside the root to read, after its start tag (nothing without a
+    // file); writing puts what write writes inside the root (a failed write
+    // leaves the new values for this run).
+    using OptionReader = std::function<void(LwLibrary::LwXml& reader, const wchar_t* name)>;
+    void ReadOptionElements(const wchar_t* root, const OptionReader& read) const;
+    void WriteOptionElements(const wchar_t* root, const std::function<void(LwLibrary::LwXml& writer)>& write) const;
 
     // ---- Hall of fame.
     void CheckHighScores();
@@ -390,6 +397,16 @@ protected:
     void SendOptionsBlock();
     // A person's seat played by another program of this table.
     bool IsRemotePersonSeat(unsigned seat) const;
+    // Whether a click of the user's may act: only in his turn of a game
+    // being played. While it is another's turn, says whose.
+    bool IsUsersTurnAtClick();
+    // Makes the seat's player, its hand and label asking this game for
+    // their tooltips.
+    Player& MakeSeat(unsigned seat);
+    // Every place of CardPlaces held unlaid-out, or laid out once (a
+    // computer turn that tries many moves); held only while no message
+    // shows the table.
+    void HoldLayouts(bool hold);
 
 private:
     // Faults of an online table, taken care of by the next tick: the game is
@@ -420,6 +437,23 @@ public:
     NullCardGame(LwLibrary::LwStatusBar* statusBar, const CardRenderer* renderer);
     ~NullCardGame() override;
 };
+
+// A new game of class G for the game table; null when it cannot be made.
+template <typename G>
+CardGame* CreateGame(LwLibrary::LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
+{
+    try {
+        return new G(statusBar, mainWindow, renderer);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// A number element of a saved game, clamped to 32 bits, read after its
+// start tag. The first form leaves value as it was where the element has no
+// text ("<X></X>"); the second gives 0 there, as the writers leave it.
+void ReadSavedNumber(LwLibrary::LwXml& reader, const wchar_t* name, std::uint32_t& value);
+std::uint32_t ReadSavedNumber(LwLibrary::LwXml& reader, const wchar_t* name);
 
 // The text of raw-data resource `id`, one UTF-16 unit per byte (the rules
 // pages); empty when the module has no such resource.

@@ -48,12 +48,22 @@ bool IsKnownState(std::uint32_t value)
     }
 }
 
-// "<X></X>" gives no value and leaves the number as it was.
-void ReadNumber(LwXml& reader, const wchar_t* name, std::uint32_t& value)
+} // namespace
+
+void ReadSavedNumber(LwXml& reader, const wchar_t* name, std::uint32_t& value)
 {
     if (const wchar_t* raw = reader.ReadText(name))
         value = LwXml::ReadUIntClamped(raw, kAnyUInt, 0);
 }
+
+std::uint32_t ReadSavedNumber(LwXml& reader, const wchar_t* name)
+{
+    std::uint32_t value = 0;
+    ReadSavedNumber(reader, name, value);
+    return value;
+}
+
+namespace {
 
 // The saved games of this run that could not be set aside, by path: the
 // shell makes a new game at every selection, so this outlives them.
@@ -104,6 +114,33 @@ bool CardGame::WriteOptionsFile(LwXml& writer) const
     std::wstring path;
     GetOptionsFileName(path);
     return writer.SaveFile(path.c_str());
+}
+
+void CardGame::ReadOptionElements(const wchar_t* root, const OptionReader& read) const
+{
+    LwXml reader;
+    if (!ReadOptionsFile(reader))
+        return;
+    bool inRoot = false;
+    while (wchar_t* name = reader.NextElement()) {
+        const bool end = reader.IsEndTag();
+        if (StrEqualsIgnoreCase(name, root)) {
+            if (end)
+                break;
+            inRoot = true;
+        } else if (inRoot && !end) {
+            read(reader, name);
+        }
+    }
+}
+
+void CardGame::WriteOptionElements(const wchar_t* root, const std::function<void(LwXml& writer)>& write) const
+{
+    LwXml writer;
+    writer.BeginElement(root);
+    write(writer);
+    writer.EndElement();
+    WriteOptionsFile(writer);
 }
 
 bool CardGame::SaveGame()
@@ -342,7 +379,7 @@ bool CardGame::LoadXml(LwXml& reader)
                 return false;
             haveDeck = true;
         } else if (StrEqualsIgnoreCase(name, L"PLAYERINDEX")) {
-            ReadNumber(reader, name, current);
+            ReadSavedNumber(reader, name, current);
             if (current > lastSeat)
                 current = lastSeat;
         } else if (StrEqualsIgnoreCase(name, L"PLAYER")) {
@@ -357,19 +394,19 @@ bool CardGame::LoadXml(LwXml& reader)
             if (!tracker.LoadXml(reader, *deck))
                 return false;
         } else if (StrEqualsIgnoreCase(name, L"DEALCOUNT")) {
-            ReadNumber(reader, name, dealCount);
+            ReadSavedNumber(reader, name, dealCount);
         } else if (StrEqualsIgnoreCase(name, L"DEALER")) {
-            ReadNumber(reader, name, dealer);
+            ReadSavedNumber(reader, name, dealer);
         } else if (StrEqualsIgnoreCase(name, L"TURN")) {
-            ReadNumber(reader, name, turn);
+            ReadSavedNumber(reader, name, turn);
         } else if (StrEqualsIgnoreCase(name, L"POSITION")) {
-            ReadNumber(reader, name, position);
+            ReadSavedNumber(reader, name, position);
         } else if (StrEqualsIgnoreCase(name, L"DELAY")) {
-            ReadNumber(reader, name, delay);
+            ReadSavedNumber(reader, name, delay);
         } else if (StrEqualsIgnoreCase(name, L"GAME")) {
-            ReadNumber(reader, name, deal);
+            ReadSavedNumber(reader, name, deal);
         } else if (StrEqualsIgnoreCase(name, L"STATUS")) {
-            ReadNumber(reader, name, status);
+            ReadSavedNumber(reader, name, status);
         }
     }
     return false; // the text ended before the game did

@@ -4,6 +4,7 @@
 #include "lib/LwXml.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -166,59 +167,67 @@ void Deck::WriteCard(LwXml& writer, const Card* card) const
 
 Card* Deck::ReadCard(LwXml& reader)
 {
+    // A CARD that leaves out its rank or suit has always read as rank 0 and suit 0.
+    SavedCard saved;
+    saved.rank = 0;
+    saved.suit = 0;
+    return ReadSavedCard(reader, saved) ? TakeSavedCard(saved) : nullptr;
+}
+
+bool Deck::ReadSavedCard(LwXml& reader, SavedCard& card, bool readEvery)
+{
     constexpr std::uint32_t kAnyUInt = std::numeric_limits<std::uint32_t>::max();
     constexpr std::int32_t kAnyInt = std::numeric_limits<std::int32_t>::max();
-    std::uint32_t rank = 0;
-    std::uint32_t suit = 0;
-    std::int32_t points = 0;
-    std::uint32_t tag = 0;
-    bool raised = false;
-    bool isUp = false;
-    Card* card = nullptr;
-    bool closed = false;
+    static const wchar_t* const kFields[] = {L"RANK", L"SUIT", L"POINTS", L"TAG", L"OFFSET", L"ID", L"ISUP"};
     while (wchar_t* name = reader.NextElement()) {
         if (reader.IsEndTag()) {
-            if (StrEqualsIgnoreCase(name, L"CARD")) {
-                closed = true;
-                break;
-            }
+            if (StrEqualsIgnoreCase(name, L"CARD"))
+                return true;
             continue;
         }
-        const wchar_t* raw = nullptr;
+        const auto known = std::find_if(std::begin(kFields), std::end(kFields),
+                                        [name](const wchar_t* field) { return StrEqualsIgnoreCase(name, field); });
+        if (known == std::end(kFields) && !readEvery)
+            continue;
+        const wchar_t* raw = reader.ReadText(name);
+        if (!raw)
+            continue;
         if (StrEqualsIgnoreCase(name, L"RANK")) {
-            if ((raw = reader.ReadText(L"RANK")))
-                rank = Card::ToRank(LwXml::ReadUIntClamped(raw, kAnyUInt, 0));
+            card.rank = LwXml::ReadUIntClamped(raw, kAnyUInt, 0);
         } else if (StrEqualsIgnoreCase(name, L"SUIT")) {
-            if ((raw = reader.ReadText(L"SUIT")))
-                suit = Card::ToSuit(LwXml::ReadUIntClamped(raw, kAnyUInt, 0));
+            card.suit = LwXml::ReadUIntClamped(raw, kAnyUInt, 0);
         } else if (StrEqualsIgnoreCase(name, L"POINTS")) {
-            if ((raw = reader.ReadText(L"POINTS")))
-                points = LwXml::ReadIntClamped(raw, kAnyInt, -kAnyInt);
+            card.points = LwXml::ReadIntClamped(raw, kAnyInt, -kAnyInt);
         } else if (StrEqualsIgnoreCase(name, L"TAG")) {
-            if ((raw = reader.ReadText(L"TAG")))
-                tag = LwXml::ReadUIntClamped(raw, kAnyUInt, 0);
+            card.tag = LwXml::ReadUIntClamped(raw, kAnyUInt, 0);
         } else if (StrEqualsIgnoreCase(name, L"OFFSET")) {
-            if ((raw = reader.ReadText(L"OFFSET")))
-                raised = LwXml::ReadBool(raw);
+            card.raised = LwXml::ReadBool(raw);
         } else if (StrEqualsIgnoreCase(name, L"ISUP")) {
-            if ((raw = reader.ReadText(L"ISUP")))
-                isUp = LwXml::ReadBool(raw);
+            card.isUp = LwXml::ReadBool(raw);
         } else if (StrEqualsIgnoreCase(name, L"ID")) {
-            if ((raw = reader.ReadText(L"ID")))
-                card = FindStored(LwXml::ReadUIntClamped(raw, kAnyUInt, 0));
+            card.id = LwXml::ReadUIntClamped(raw, kAnyUInt, 0);
+            card.hasId = true;
         }
     }
-    if (!closed || !card)
-        return nullptr; // the text ended first, or no such card
+    return false; // the text ended first
+}
+
+Card* Deck::TakeSavedCard(const SavedCard& saved)
+{
+    Card* card = saved.hasId ? FindStored(saved.id) : nullptr;
+    if (!card)
+        return nullptr;
+    const std::uint32_t rank = Card::ToRank(saved.rank);
     if (rank != kRankNone)
         card->rank = rank;
+    const std::uint32_t suit = Card::ToSuit(saved.suit);
     if (suit != kSuitNone)
         card->suit = suit;
-    card->points = points;
-    card->tag = tag;
-    if (raised)
+    card->points = saved.points;
+    card->tag = saved.tag;
+    if (saved.raised)
         card->raised = true;
-    if (isUp)
+    if (saved.isUp)
         card->isUp = true;
     return card;
 }

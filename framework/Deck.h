@@ -40,6 +40,26 @@ public:
     // After a CARD start tag: the stored card with the saved id, updated from
     // the saved values; null when there is none.
     Card* ReadCard(LwLibrary::LwXml& reader) override;
+
+    // The fields of a saved CARD as the text has them (rank and suit not yet
+    // checked); a field the text leaves out keeps its value here.
+    struct SavedCard {
+        std::uint32_t rank = kRankNone;
+        std::uint32_t suit = kSuitNone;
+        std::int32_t points = 0;
+        std::uint32_t tag = 0;
+        std::uint32_t id = 0;
+        bool hasId = false;
+        bool raised = false;
+        bool isUp = false;
+    };
+    // After a CARD start tag: its fields, up to its end tag; false when the
+    // text ends first. With readEvery the text of an element of no card
+    // field is read as well, so that a damaged one ends the text.
+    static bool ReadSavedCard(LwLibrary::LwXml& reader, SavedCard& card, bool readEvery = false);
+    // The stored card with the saved id, updated from the saved values; null
+    // when the card has no id or the store no such card.
+    Card* TakeSavedCard(const SavedCard& card);
     void SaveXml(LwLibrary::LwXml& writer, const Deck& deck) const override;
     bool LoadXml(LwLibrary::LwXml& reader, Deck& deck) override;
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 constexpr std::uint8_t kMoveBid = 1;
 constexpr std::uint8_t kMovePlay = 2;
@@ -29,3 +30,25 @@ static_assert(offsetof(MoveRecord, bid) == 4 && offsetof(MoveRecord, faceUp) == 
 // this size; a game's records are at most this long.
 constexpr std::size_t kMoveBufferBytes = 64;
 using MoveBuffer = std::array<std::uint8_t, kMoveBufferBytes>;
+
+// A game's record of layout T as it stands at the front of a queued move's
+// buffer; all zeros where there is no buffer.
+template <typename T>
+T ReadMove(const std::uint8_t* buffer)
+{
+    static_assert(sizeof(T) <= kMoveBufferBytes, "a record fits the move buffer");
+    T record{};
+    if (buffer)
+        std::memcpy(&record, buffer, sizeof(record));
+    return record;
+}
+
+// A game's record of layout T in a zero-filled buffer, as it is queued.
+template <typename T>
+MoveBuffer ToMoveBuffer(const T& record)
+{
+    static_assert(sizeof(T) <= kMoveBufferBytes, "a record fits the move buffer");
+    MoveBuffer buffer{};
+    std::memcpy(buffer.data(), &record, sizeof(record));
+    return buffer;
+}

@@ -183,11 +183,7 @@ int Arlington::GetIndex()
 
 CardGame* Arlington::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Arlington(statusBar, mainWindow, renderer);
-    } catch (...) {
-        return nullptr;
-    }
+    return CreateGame<Arlington>(statusBar, mainWindow, renderer);
 }
 
 // ---- Construction
@@ -224,14 +220,8 @@ Arlington::Arlington(LwStatusBar* statusBar_, HWND mainWindow, const CardRendere
 
     const int cardHeight = renderer && *renderer ? (*renderer)->GetCardHeight() : 0;
     for (unsigned seat = 0; seat < seatCount; ++seat) {
-        seats[seat] = std::make_unique<Player>(renderer, &app, this);
-        Player& player = *seats[seat];
+        Player& player = MakeSeat(seat);
         player.force = kForceFaces;
-        player.SetTooltipCallback(&CardGame::CardCountTooltipCallback);
-        TextWindow& label = player.GetLabel();
-        label.tooltipCallback = &CardGame::HandTooltipCallback;
-        label.callbackContext = this;
-        label.callbackArgument = &player;
         for (std::size_t slot = 0; slot < kSlots; ++slot) {
             auto meld = std::make_unique<MeldInfo>(renderer, &app, this);
             meld->force = kForceFaces;
@@ -975,8 +965,7 @@ void Arlington::EndHand()
     // behind its discard) has nothing left to decide: every program drops it.
     for (auto& player : seats) {
         while (player->MoveCount() > 0) {
-            ArlingtonMove record;
-            std::memcpy(&record, player->FrontMove(), sizeof(record));
+            const ArlingtonMove record = ReadMove<ArlingtonMove>(player->FrontMove());
             const auto kind = static_cast<ArlingtonMoveKind>(record.kind);
             if (kind != ArlingtonMoveKind::JokerRank && kind != ArlingtonMoveKind::JokerSuit)
                 break;
@@ -1015,30 +1004,17 @@ void Arlington::CommitOptionsPage()
 
 void Arlington::SaveOptions() const
 {
-    LwXml writer;
-    writer.BeginElement(L"ARLINGTONOPTIONS");
-    writer.WriteBool(L"DEUCESWILD", deucesWild);
-    writer.EndElement();
-    WriteOptionsFile(writer); // a failed write leaves the new value for this run
+    WriteOptionElements(L"ARLINGTONOPTIONS", [this](LwXml& writer) { writer.WriteBool(L"DEUCESWILD", deucesWild); });
 }
 
 void Arlington::LoadOptions()
 {
-    LwXml reader;
-    if (!ReadOptionsFile(reader))
-        return;
-    bool inRoot = false;
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"ARLINGTONOPTIONS")) {
-            if (end)
-                break;
-            inRoot = true;
-        } else if (inRoot && !end && StrEqualsIgnoreCase(name, L"DEUCESWILD")) {
-            if (const wchar_t* raw = reader.ReadText(L"DEUCESWILD"))
-                deucesWild = LwXml::ReadBool(raw);
-        }
-    }
+    ReadOptionElements(L"ARLINGTONOPTIONS", [this](LwXml& reader, const wchar_t* name) {
+        if (!StrEqualsIgnoreCase(name, L"DEUCESWILD"))
+            return;
+        if (const wchar_t* raw = reader.ReadText(L"DEUCESWILD"))
+            deucesWild = LwXml::ReadBool(raw);
+    });
 }
 
 std::vector<std::uint8_t> Arlington::GetOptionsBlock() const
@@ -1207,8 +1183,7 @@ bool Arlington::IsReachableQueue(unsigned seat) const
     if (seat != POSITION || seat != TURN || STATUS != kStatePlaying || count > kMeldCards)
         return false;
     for (std::size_t i = 0; i < count; ++i) {
-        ArlingtonMove record;
-        std::memcpy(&record, player->MoveAt(i), sizeof(record));
+        const ArlingtonMove record = ReadMove<ArlingtonMove>(player->MoveAt(i));
         if (record.seat != seat || record.kind > static_cast<std::uint8_t>(ArlingtonMoveKind::ToggleCard))
             return false;
     }
@@ -1328,12 +1303,8 @@ bool Arlington::LocalMayAct() const
 void Arlington::OnCardClicked(Card* card)
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     if (!LocalMayAct() || !card || !seats[POSITION]->FindCardById(card->id))
         return;
     // Raised when the record is applied, at the next tick.
@@ -1343,12 +1314,8 @@ void Arlington::OnCardClicked(Card* card)
 void Arlington::OnStockClicked(Card*)
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     if (!needDraw || !LocalMayAct() || LocalQueued(ArlingtonMoveKind::Draw) ||
         LocalQueued(ArlingtonMoveKind::TakePile))
         return;
@@ -1365,12 +1332,8 @@ void Arlington::OnStockClicked(Card*)
 void Arlington::OnDiscardPileClicked()
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     const std::size_t raised = CountRaisedCards(POSITION);
     if (raised == 0 || !LocalMayAct())
         return;
@@ -1397,12 +1360,8 @@ void Arlington::OnDiscardPileClicked()
 void Arlington::OnJokerClicked()
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     if (needDraw) {
         ShowMessageById(kTextDrawBeforeJoker);
         return;
@@ -1442,12 +1401,8 @@ void Arlington::OnMeldSlotClicked(BaseHand* slotHand)
         return;
     }
     // Melding is part of the user's own turn, after the draw.
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     if (needDraw) {
         ShowMessageById(kTextDrawBeforeMeld);
         return;
@@ -1488,9 +1443,7 @@ void Arlington::SubmitMove(unsigned seat, std::uint32_t value, ArlingtonMoveKind
     record.faceUp = 1;
     record.seat = static_cast<std::uint8_t>(seat);
     record.kind = static_cast<std::uint8_t>(kind);
-    MoveBuffer buffer{};
-    std::memcpy(buffer.data(), &record, sizeof(record));
-    SubmitMoveRecord(buffer, true);
+    SubmitMoveRecord(ToMoveBuffer(record), true);
 }
 
 void Arlington::SubmitJokerChoice(unsigned seat, std::size_t slot, std::uint32_t rank, std::uint32_t suit,
@@ -1503,9 +1456,7 @@ void Arlington::SubmitJokerChoice(unsigned seat, std::size_t slot, std::uint32_t
     record.rank = static_cast<std::uint8_t>(rank);
     record.suit = static_cast<std::uint8_t>(suit);
     record.jokerFlag = jokerFlag;
-    MoveBuffer buffer{};
-    std::memcpy(buffer.data(), &record, sizeof(record));
-    SubmitMoveRecord(buffer, true);
+    SubmitMoveRecord(ToMoveBuffer(record), true);
 }
 
 // ---- Applying records
@@ -1577,8 +1528,7 @@ void Arlington::ApplyQueuedPlay(unsigned seat)
     Player* player = GetSeat(seat);
     if (!player || player->MoveCount() == 0)
         return;
-    ArlingtonMove record;
-    std::memcpy(&record, player->FrontMove(), sizeof(record));
+    const ArlingtonMove record = ReadMove<ArlingtonMove>(player->FrontMove());
     bool late = false;
     if (!Judge(seat, record, late)) {
         if (late)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -96,14 +97,6 @@ bool IsRed(const Card& card)
     return card.baseSuit == kSuitHearts || card.baseSuit == kSuitDiamonds;
 }
 
-CanastaMove ReadMove(const std::uint8_t* buffer)
-{
-    CanastaMove move{};
-    if (buffer)
-        std::memcpy(&move, buffer, sizeof(move));
-    return move;
-}
-
 std::wstring Signed(std::int32_t n)
 {
     return std::to_wstring(n);
@@ -157,11 +150,7 @@ int Canasta::GetIndex()
 
 CardGame* Canasta::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Canasta(statusBar, mainWindow, renderer);
-    } catch (...) {
-        return nullptr;
-    }
+    return CreateGame<Canasta>(statusBar, mainWindow, renderer);
 }
 
 // ---- Construction
@@ -186,13 +175,7 @@ Canasta::Canasta(LwStatusBar* statusBar_, HWND mainWindow, const CardRenderer* r
     cardsPerDeal = initialCards;
     partnerships = true;
     for (unsigned seat = 0; seat < seatCount; ++seat) {
-        seats[seat] = std::make_unique<Player>(renderer, &app, this);
-        Player& player = *seats[seat];
-        player.SetTooltipCallback(&CardGame::CardCountTooltipCallback);
-        TextWindow& label = player.GetLabel();
-        label.tooltipCallback = &CardGame::HandTooltipCallback;
-        label.callbackContext = this;
-        label.callbackArgument = &player;
+        Player& player = MakeSeat(seat);
         player.raiseMode = kRaiseMany;
     }
     discardPile = std::make_unique<SelectableHand>(renderer, &app, this);
@@ -441,13 +424,8 @@ void Canasta::ShowTable()
 {
     CardGame::ShowTable();
     deck->Show(true);
-    discardPile->Show(true);
-    for (unsigned team = 0; team < kTeams; ++team) {
-        canastaPiles[team]->Show(true);
-        bonusPiles[team]->Show(true);
-        for (auto& slot : meldSlots[team])
-            slot->Show(true);
-    }
+    for (BaseHand* pile : TablePiles())
+        pile->Show(true);
     for (unsigned seat = 0; seat < kSeats; ++seat)
         seats[seat]->Show(seat == POSITION);
     // Canasta's own turn: the draw is owed again, unless a restored turn
@@ -463,25 +441,27 @@ void Canasta::ResetGame()
 {
     CardGame::ResetGame();
     deck->Show(false);
-    discardPile->Show(false);
-    for (unsigned team = 0; team < kTeams; ++team) {
-        canastaPiles[team]->Show(false);
-        bonusPiles[team]->Show(false);
-        for (auto& slot : meldSlots[team])
-            slot->Show(false);
-    }
+    for (BaseHand* pile : TablePiles())
+        pile->Show(false);
 }
 
 void Canasta::SetColours(const COLORREF* text, const COLORREF* back)
 {
     CardGame::SetColours(text, back);
-    discardPile->SetColours(text, back);
+    for (BaseHand* pile : TablePiles())
+        pile->SetColours(text, back);
+}
+
+std::vector<BaseHand*> Canasta::TablePiles() const
+{
+    std::vector<BaseHand*> piles{discardPile.get()};
     for (unsigned team = 0; team < kTeams; ++team) {
-        canastaPiles[team]->SetColours(text, back);
-        bonusPiles[team]->SetColours(text, back);
-        for (auto& slot : meldSlots[team])
-            slot->SetColours(text, back);
+        piles.push_back(canastaPiles[team].get());
+        piles.push_back(bonusPiles[team].get());
+        for (const auto& slot : meldSlots[team])
+            piles.push_back(slot.get());
     }
+    return piles;
 }
 
 // ---- The deal and the turn
@@ -1292,14 +1272,12 @@ void Canasta::SubmitMove(unsigned seat, CanastaMoveKind kind, std::uint32_t valu
     move.value = value;
     move.seat = static_cast<std::uint8_t>(seat);
     move.kind = static_cast<std::uint8_t>(kind);
-    MoveBuffer buffer{};
-    std::memcpy(buffer.data(), &move, sizeof(move));
-    SubmitMoveRecord(buffer, send);
+    SubmitMoveRecord(ToMoveBuffer(move), send);
 }
 
 unsigned Canasta::MoveRecordSender(const std::uint8_t* record) const
 {
-    const CanastaMove move = ReadMove(record);
+    const CanastaMove move = ReadMove<CanastaMove>(record);
     const auto kind = static_cast<CanastaMoveKind>(move.kind);
     if (kind == CanastaMoveKind::AnswerNo || kind == CanastaMoveKind::AnswerYes)
         return (move.seat + 2u) % kSeats;
@@ -1310,7 +1288,7 @@ bool Canasta::HasQueued(unsigned seat, CanastaMoveKind kind) const
 {
     const Player& player = *seats[seat];
     for (std::size_t i = 0; i < player.MoveCount(); ++i) {
-        if (ReadMove(player.MoveAt(i)).kind == static_cast<std::uint8_t>(kind))
+        if (ReadMove<CanastaMove>(player.MoveAt(i)).kind == static_cast<std::uint8_t>(kind))
             return true;
     }
     return false;
@@ -1400,7 +1378,7 @@ void Canasta::ApplyQueuedPlay(unsigned seat)
     Player* player = GetSeat(seat);
     if (!player || player->MoveCount() == 0)
         return;
-    const CanastaMove move = ReadMove(player->FrontMove());
+    const CanastaMove move = ReadMove<CanastaMove>(player->FrontMove());
     const auto kind = static_cast<CanastaMoveKind>(move.kind);
     const bool answer = kind == CanastaMoveKind::AnswerNo || kind == CanastaMoveKind::AnswerYes;
     if (answer && askFinish == 0 && player->isComputer && seat == TURN &&
@@ -1571,10 +1549,14 @@ bool Canasta::LoadXml(LwXml& reader)
     std::array<std::array<bool, kSlots>, kTeams> sawSlot{};
     std::uint32_t index = 0;
     std::uint32_t pile = 0;
-    auto sectionTag = [&](const wchar_t* name, Section which, bool end) {
-        section = end ? Section::None : which;
-        (void)name;
+    struct SectionTag {
+        const wchar_t* tag;
+        Section section;
     };
+    static const SectionTag kSections[] = {{L"DISCARDS", Section::Discards},
+                                           {L"CANASTAS", Section::Canastas},
+                                           {L"THREES", Section::Threes},
+                                           {L"PILES", Section::Piles}};
     while (wchar_t* name = reader.NextElement()) {
         const bool end = reader.IsEndTag();
         if (StrEqualsIgnoreCase(name, L"CANASTA")) {
@@ -1614,30 +1596,18 @@ bool Canasta::LoadXml(LwXml& reader)
             sawCardGame = true;
             continue;
         }
-        if (StrEqualsIgnoreCase(name, L"DISCARDS")) {
-            sectionTag(name, Section::Discards, end);
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"CANASTAS")) {
-            sectionTag(name, Section::Canastas, end);
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"THREES")) {
-            sectionTag(name, Section::Threes, end);
-            continue;
-        }
-        if (StrEqualsIgnoreCase(name, L"PILES")) {
-            sectionTag(name, Section::Piles, end);
+        const auto tag = std::find_if(std::begin(kSections), std::end(kSections),
+                                      [name](const SectionTag& s) { return StrEqualsIgnoreCase(name, s.tag); });
+        if (tag != std::end(kSections)) {
+            section = end ? Section::None : tag->section;
             continue;
         }
         if (end)
             continue;
         if (StrEqualsIgnoreCase(name, L"INDEX")) {
-            if (const wchar_t* raw = reader.ReadText(L"INDEX"))
-                index = LwXml::ReadUIntClamped(raw, std::numeric_limits<std::uint32_t>::max(), 0);
+            ReadSavedNumber(reader, L"INDEX", index);
         } else if (StrEqualsIgnoreCase(name, L"PILE")) {
-            if (const wchar_t* raw = reader.ReadText(L"PILE"))
-                pile = LwXml::ReadUIntClamped(raw, std::numeric_limits<std::uint32_t>::max(), 0);
+            ReadSavedNumber(reader, L"PILE", pile);
         } else if (StrEqualsIgnoreCase(name, L"SELECTABLEHAND")) {
             SelectableHand* target = nullptr;
             switch (section) {
@@ -1703,8 +1673,7 @@ bool Canasta::LoadXml(LwXml& reader)
                 }
             }
         } else if (StrEqualsIgnoreCase(name, L"KEEPINFO")) {
-            if (const wchar_t* raw = reader.ReadText(L"KEEPINFO"))
-                keepInfo = LwXml::ReadUIntClamped(raw, std::numeric_limits<std::uint32_t>::max(), 0);
+            ReadSavedNumber(reader, L"KEEPINFO", keepInfo);
         } else if (StrEqualsIgnoreCase(name, L"ASKFINISH")) {
             if (const wchar_t* raw = reader.ReadText(L"ASKFINISH"))
                 askFinish = static_cast<std::uint8_t>(
@@ -1717,14 +1686,6 @@ bool Canasta::LoadXml(LwXml& reader)
         }
     }
     return false;
-}
-
-void Canasta::HoldLayouts(bool hold)
-{
-    std::vector<const BaseHand*> places;
-    CardPlaces(places);
-    for (const BaseHand* place : places)
-        const_cast<BaseHand*>(place)->HoldLayout(hold);
 }
 
 void Canasta::CardPlaces(std::vector<const BaseHand*>& places) const
@@ -1801,7 +1762,7 @@ bool Canasta::IsReachableQueue(unsigned seat) const
 {
     const Player& player = *seats[seat];
     for (std::size_t i = 0; i < player.MoveCount(); ++i) {
-        const CanastaMove move = ReadMove(player.MoveAt(i));
+        const CanastaMove move = ReadMove<CanastaMove>(player.MoveAt(i));
         if (move.seat != seat || move.kind < 1 || move.kind > 10)
             return false;
     }
@@ -1811,13 +1772,13 @@ bool Canasta::IsReachableQueue(unsigned seat) const
         if (player.MoveCount() > 2)
             return false;
         if (player.MoveCount() == 2) {
-            const std::uint8_t ask = ReadMove(player.MoveAt(0)).kind;
-            const std::uint8_t answer = ReadMove(player.MoveAt(1)).kind;
+            const std::uint8_t ask = ReadMove<CanastaMove>(player.MoveAt(0)).kind;
+            const std::uint8_t answer = ReadMove<CanastaMove>(player.MoveAt(1)).kind;
             if (ask != 7 || (answer != 8 && answer != 9))
                 return false;
         }
         if (player.MoveCount() == 1) {
-            const std::uint8_t kind = ReadMove(player.FrontMove()).kind;
+            const std::uint8_t kind = ReadMove<CanastaMove>(player.FrontMove()).kind;
             if (kind < 7 || kind > 9)
                 return false;
         }
@@ -1895,12 +1856,8 @@ void Canasta::OnStockClicked()
 void Canasta::OnDiscardPileClicked()
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     Player& hand = *seats[POSITION];
     std::size_t raised = 0;
     for (const HandEntry& entry : hand.Entries())

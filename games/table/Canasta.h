@@ -243,9 +243,9 @@ protected:
     // The partnership's own status-1 melds back into the seat's hand.
     void TakeBackMelds(unsigned seat, std::uint32_t which);
     void ResetHandState();
-    // Every place of the table held unlaid-out, or laid out once (a computer
-    // turn tries many melds); held only while no message shows the table.
-    void HoldLayouts(bool hold);
+    // The piles on the table between the hands: the discard pile, then each
+    // partnership's canastas, bonus cards and meld slots.
+    std::vector<BaseHand*> TablePiles() const;
     void SaveOptions() const;
     void WriteOptionValues(LwLibrary::LwXml& writer) const;
     bool ReadOptionValue(LwLibrary::LwXml& reader, const wchar_t* name);
@@ -268,6 +268,9 @@ protected:
     void ComputerToggle(unsigned seat, Card* card);
     void ComputerRaise(unsigned seat, Card* card);
     bool ComputerMeld(unsigned seat, std::size_t slot);
+    // Toggles the hand's first wild card (false when it has none), then
+    // every card of the rank.
+    bool ComputerRaisePairWithWild(unsigned seat, std::uint32_t rank);
     void ComputerDiscardCard(unsigned seat, Card* card);
     // The seat's hand in its order: the shared one while it is computed for.
     void SortSeat(unsigned seat);

@@ -374,19 +374,7 @@ bool Canasta::TryInitialMeld(unsigned seat)
             const std::size_t slot = FirstEmptySlot(seat);
             if (slot >= kSlots)
                 continue;
-            bool wild = false;
-            for (const HandEntry& entry : hand.Entries()) {
-                if (IsWild(*entry.card)) {
-                    ComputerToggle(seat, entry.card);
-                    wild = true;
-                    break;
-                }
-            }
-            for (const HandEntry& entry : hand.Entries()) {
-                if (entry.card->rank == r)
-                    ComputerToggle(seat, entry.card);
-            }
-            if (wild)
+            if (ComputerRaisePairWithWild(seat, r))
                 ComputerMeld(seat, slot);
         }
         if (!anyPair) {
@@ -567,20 +555,7 @@ bool Canasta::MeldStep(unsigned seat)
             if (MeldRank(seat, r))
                 return true;
         } else if (c == 2 && FirstEmptySlot(seat) < kSlots) {
-            Player& own = *seats[seat];
-            bool wild = false;
-            for (const HandEntry& entry : own.Entries()) {
-                if (IsWild(*entry.card)) {
-                    ComputerToggle(seat, entry.card);
-                    wild = true;
-                    break;
-                }
-            }
-            for (const HandEntry& entry : own.Entries()) {
-                if (entry.card->rank == r)
-                    ComputerToggle(seat, entry.card);
-            }
-            if (wild && ComputerMeld(seat, FirstEmptySlot(seat)))
+            if (ComputerRaisePairWithWild(seat, r) && ComputerMeld(seat, FirstEmptySlot(seat)))
                 return true;
         }
     }
@@ -718,6 +693,24 @@ void Canasta::Record(unsigned seat, CanastaMoveKind kind, std::uint32_t value)
     move.seat = static_cast<std::uint8_t>(seat);
     move.kind = static_cast<std::uint8_t>(kind);
     recording_->push_back(move);
+}
+
+bool Canasta::ComputerRaisePairWithWild(unsigned seat, std::uint32_t rank)
+{
+    const Player& hand = *seats[seat];
+    bool wild = false;
+    for (const HandEntry& entry : hand.Entries()) {
+        if (IsWild(*entry.card)) {
+            ComputerToggle(seat, entry.card);
+            wild = true;
+            break;
+        }
+    }
+    for (const HandEntry& entry : hand.Entries()) {
+        if (entry.card->rank == rank)
+            ComputerToggle(seat, entry.card);
+    }
+    return wild;
 }
 
 void Canasta::ComputerToggle(unsigned seat, Card* card)

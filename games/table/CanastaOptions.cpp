@@ -206,29 +206,13 @@ void Canasta::CommitOptionsPage()
 
 void Canasta::SaveOptions() const
 {
-    LwXml writer;
-    writer.BeginElement(L"CANASTAOPTIONS");
-    WriteOptionValues(writer);
-    writer.EndElement();
-    WriteOptionsFile(writer);
+    WriteOptionElements(L"CANASTAOPTIONS", [this](LwXml& writer) { WriteOptionValues(writer); });
 }
 
 void Canasta::LoadOptions()
 {
-    LwXml reader;
-    if (!ReadOptionsFile(reader))
-        return;
-    bool inRoot = false;
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"CANASTAOPTIONS")) {
-            if (end)
-                break;
-            inRoot = true;
-        } else if (inRoot && !end) {
-            ReadOptionValue(reader, name);
-        }
-    }
+    ReadOptionElements(L"CANASTAOPTIONS",
+                       [this](LwXml& reader, const wchar_t* name) { ReadOptionValue(reader, name); });
     ApplyDealSettings();
 }
 

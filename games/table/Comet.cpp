@@ -53,14 +53,6 @@ std::uint32_t NextRank(std::uint32_t rank)
     return rank == kRankSeven || rank >= kRankKing ? 0 : rank + 1;
 }
 
-MoveRecord ReadRecord(const std::uint8_t* buffer)
-{
-    MoveRecord record{};
-    if (buffer)
-        std::memcpy(&record, buffer, sizeof(record));
-    return record;
-}
-
 } // namespace
 
 // ---- Registry
@@ -77,11 +69,7 @@ int Comet::GetIndex()
 
 CardGame* Comet::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Comet(statusBar, mainWindow, renderer);
-    } catch (...) {
-        return nullptr;
-    }
+    return CreateGame<Comet>(statusBar, mainWindow, renderer);
 }
 
 // ---- Construction
@@ -100,15 +88,8 @@ Comet::Comet(LwStatusBar* statusBar_, HWND mainWindow, const CardRenderer* rende
     }
     currentPile = std::make_unique<Hand>(renderer, &app, this);
     currentPile->SetTooltipCallback(&CardGame::CardCountTooltipCallback);
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        seats[seat] = std::make_unique<Player>(renderer, &app, this);
-        Player& player = *seats[seat];
-        player.SetTooltipCallback(&CardGame::CardCountTooltipCallback);
-        TextWindow& label = player.GetLabel();
-        label.tooltipCallback = &CardGame::HandTooltipCallback;
-        label.callbackContext = this;
-        label.callbackArgument = &player;
-    }
+    for (unsigned seat = 0; seat < kSeats; ++seat)
+        MakeSeat(seat);
     // A table laid out from the start, before the shell names the user's seat.
     SetPosition(0);
 }
@@ -390,7 +371,6 @@ void Comet::SaveXml(LwXml& writer)
 
 bool Comet::LoadXml(LwXml& reader)
 {
-    constexpr std::uint32_t kAnyUInt = std::numeric_limits<std::uint32_t>::max();
     currentPile->Clear();
     bool sawCardGame = false;
     bool sawCurrent = false;
@@ -399,10 +379,6 @@ bool Comet::LoadXml(LwXml& reader)
     std::size_t kings = 0;
     std::size_t rankListsSeen = 0;
     std::size_t ranks = 0;
-    auto value = [&reader](const wchar_t* name) {
-        const wchar_t* raw = reader.ReadText(name);
-        return raw ? LwXml::ReadUIntClamped(raw, kAnyUInt, 0) : 0u;
-    };
 
     while (wchar_t* name = reader.NextElement()) {
         const bool end = reader.IsEndTag();
@@ -435,7 +411,7 @@ bool Comet::LoadXml(LwXml& reader)
                 continue;
             if (kings >= kingList.size())
                 return false;
-            kingList[kings++] = std::min<std::uint32_t>(value(name), kSeats - 1);
+            kingList[kings++] = std::min<std::uint32_t>(ReadSavedNumber(reader, name), kSeats - 1);
         } else if (StrEqualsIgnoreCase(name, L"HAND")) {
             if (!inCurrent)
                 continue;
@@ -452,9 +428,9 @@ bool Comet::LoadXml(LwXml& reader)
             // A rank with no list to go into is no file this game wrote.
             if (rankListsSeen == 0 || ranks >= rankLists[0].size())
                 return false;
-            rankLists[rankListsSeen - 1][ranks++] = Card::ToRank(value(name));
+            rankLists[rankListsSeen - 1][ranks++] = Card::ToRank(ReadSavedNumber(reader, name));
         } else if (StrEqualsIgnoreCase(name, L"HASCOMET")) {
-            cometHolder = std::min<std::uint32_t>(value(name), kSeats);
+            cometHolder = std::min<std::uint32_t>(ReadSavedNumber(reader, name), kSeats);
         }
     }
     return false;
@@ -542,7 +518,7 @@ bool Comet::IsReachable() const
             continue;
         if (STATUS != kStatePlaying || seat != TURN || player.MoveCount() > 1)
             return false;
-        const MoveRecord record = ReadRecord(player.FrontMove());
+        const MoveRecord record = ReadMove<MoveRecord>(player.FrontMove());
         const Card* card = player.FindCardById(record.cardId);
         if (record.kind != kMovePlay || record.seat != seat || !card || !IsLegalPlay(seat, *card))
             return false;

@@ -37,63 +37,6 @@ constexpr std::int32_t kPileGap = 20;
 // The covering card stands this far left of and above the sent card.
 constexpr std::int32_t kCoverShift = 10;
 
-DurokMove ReadMove(const std::uint8_t* buffer)
-{
-    DurokMove record{};
-    if (buffer)
-        std::memcpy(&record, buffer, sizeof(record));
-    return record;
-}
-
-MoveBuffer ToBuffer(const DurokMove& record)
-{
-    MoveBuffer buffer{};
-    std::memcpy(buffer.data(), &record, sizeof(record));
-    return buffer;
-}
-
-// The fields of a saved CARD, as written; false when the text ends first.
-struct SavedCard {
-    std::uint32_t rank = kRankNone;
-    std::uint32_t suit = kSuitNone;
-    std::int32_t points = 0;
-    std::uint32_t tag = 0;
-    std::uint32_t id = std::numeric_limits<std::uint32_t>::max();
-    bool raised = false;
-    bool isUp = false;
-};
-
-bool ReadSavedCard(LwXml& reader, SavedCard& card)
-{
-    constexpr std::uint32_t kAny = std::numeric_limits<std::uint32_t>::max();
-    constexpr std::int32_t kAnyInt = std::numeric_limits<std::int32_t>::max();
-    while (wchar_t* name = reader.NextElement()) {
-        if (reader.IsEndTag()) {
-            if (StrEqualsIgnoreCase(name, L"CARD"))
-                return true;
-            continue;
-        }
-        const wchar_t* raw = reader.ReadText(name);
-        if (!raw)
-            continue;
-        if (StrEqualsIgnoreCase(name, L"RANK"))
-            card.rank = LwXml::ReadUIntClamped(raw, kAny, 0);
-        else if (StrEqualsIgnoreCase(name, L"SUIT"))
-            card.suit = LwXml::ReadUIntClamped(raw, kAny, 0);
-        else if (StrEqualsIgnoreCase(name, L"POINTS"))
-            card.points = LwXml::ReadIntClamped(raw, kAnyInt, -kAnyInt);
-        else if (StrEqualsIgnoreCase(name, L"TAG"))
-            card.tag = LwXml::ReadUIntClamped(raw, kAny, 0);
-        else if (StrEqualsIgnoreCase(name, L"OFFSET"))
-            card.raised = LwXml::ReadBool(raw);
-        else if (StrEqualsIgnoreCase(name, L"ID"))
-            card.id = LwXml::ReadUIntClamped(raw, kAny, 0);
-        else if (StrEqualsIgnoreCase(name, L"ISUP"))
-            card.isUp = LwXml::ReadBool(raw);
-    }
-    return false;
-}
-
 } // namespace
 
 // ---- Registry
@@ -110,11 +53,7 @@ int Durok::GetIndex()
 
 CardGame* Durok::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Durok(statusBar, mainWindow, renderer);
-    } catch (...) {
-        return nullptr;
-    }
+    return CreateGame<Durok>(statusBar, mainWindow, renderer);
 }
 
 // ---- Construction
@@ -135,15 +74,8 @@ Durok::Durok(LwStatusBar* statusBar_, HWND mainWindow, const CardRenderer* rende
         for (std::uint32_t suit = kSuitClubs; suit <= kSuitSpades; ++suit)
             deck->AddCard(rank, suit);
     }
-    for (unsigned seat = 0; seat < seatCount; ++seat) {
-        seats[seat] = std::make_unique<Player>(renderer, &app, this);
-        Player& player = *seats[seat];
-        player.SetTooltipCallback(&CardGame::CardCountTooltipCallback);
-        TextWindow& label = player.GetLabel();
-        label.tooltipCallback = &CardGame::HandTooltipCallback;
-        label.callbackContext = this;
-        label.callbackArgument = &player;
-    }
+    for (unsigned seat = 0; seat < seatCount; ++seat)
+        MakeSeat(seat);
     trumpLabel.Create(app);
     trumpLabel.SetText(app.GetResString(kTextTrump));
     deck->SetTooltipCallback(&CardGame::CardCountTooltipCallback);
@@ -481,7 +413,7 @@ void Durok::ApplyQueuedPlay(unsigned seat)
     Player* player = GetSeat(seat);
     if (!player || player->MoveCount() == 0)
         return;
-    const DurokMove record = ReadMove(player->FrontMove());
+    const DurokMove record = ReadMove<DurokMove>(player->FrontMove());
     std::array<bool, kPiles> taken{};
     std::vector<std::uint32_t> used;
     bool ended = false;
@@ -656,35 +588,21 @@ bool Durok::ReadCoverHand(LwXml& reader, std::size_t k)
         } else if (StrEqualsIgnoreCase(name, L"CARDS")) {
             inCards = !end;
         } else if (StrEqualsIgnoreCase(name, L"CARD") && inCards && !end) {
-            SavedCard saved;
-            if (!ReadSavedCard(reader, saved))
+            // Every element's text is read: a damaged one ends the restore.
+            Deck::SavedCard saved;
+            if (!Deck::ReadSavedCard(reader, saved, true))
                 return false;
             // One card a pile: the marker, or the card that covers.
             if (notCovered[k] || pile.Count() > 0)
                 return false;
-            if (saved.id == kMarkerId) {
+            if (saved.hasId && saved.id == kMarkerId) {
                 if (saved.rank != notCoveredMarker.rank || saved.suit != notCoveredMarker.suit)
                     return false;
                 notCovered[k] = true;
                 continue;
             }
-            // Any other card is one of the pack, read as the deck reads it.
-            LwXml writer;
-            writer.BeginElement(L"CARD");
-            writer.WriteUInt(L"RANK", saved.rank);
-            writer.WriteUInt(L"SUIT", saved.suit);
-            writer.WriteInt(L"POINTS", saved.points);
-            writer.WriteUInt(L"TAG", saved.tag);
-            writer.WriteBool(L"OFFSET", saved.raised);
-            writer.WriteUInt(L"ID", saved.id);
-            writer.WriteBool(L"ISUP", saved.isUp);
-            writer.EndElement();
-            const std::wstring& text = writer.GetOutputText();
-            LwXml card;
-            card.LoadText(text.c_str(), text.size());
-            if (!card.NextElement())
-                return false;
-            Card* found = deck->ReadCard(card);
+            // Any other card is one of the pack, taken as the deck reads it.
+            Card* found = deck->TakeSavedCard(saved);
             if (!found)
                 return false;
             pile.AddCard(found);
@@ -734,8 +652,7 @@ bool Durok::LoadXml(LwXml& reader)
         } else if (end) {
             continue;
         } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
-            const wchar_t* raw = reader.ReadText(L"INDEX");
-            index = raw ? LwXml::ReadUIntClamped(raw, std::numeric_limits<std::uint32_t>::max(), 0) : 0;
+            index = ReadSavedNumber(reader, L"INDEX");
         } else if (StrEqualsIgnoreCase(name, L"HAND")) {
             if (inside == Inside::Cover || inside == Inside::Sent) {
                 if (index >= kPiles)
@@ -894,7 +811,7 @@ bool Durok::IsReachableQueue(unsigned seat) const
         std::array<bool, kPiles> taken{};
         bool ended = false;
         for (std::size_t i = 0; i < player->MoveCount(); ++i) {
-            if (!Judge(seat, ReadMove(player->MoveAt(i)), taken, used, ended))
+            if (!Judge(seat, ReadMove<DurokMove>(player->MoveAt(i)), taken, used, ended))
                 return false;
         }
     }
@@ -940,12 +857,8 @@ void Durok::OnRightClick()
 {
     BusyGuard guard(busy);
     DELAY = 0;
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     if (seats[POSITION]->MoveCount() > 0)
         return; // the move waits for the tick
     if (isSend) {
@@ -972,7 +885,7 @@ void Durok::QueuedNames(unsigned seat, std::array<bool, kPiles>& piles, std::vec
     sendOrEnd = false;
     const Player& player = *seats[seat];
     for (std::size_t i = 0; i < player.MoveCount(); ++i) {
-        const DurokMove record = ReadMove(player.MoveAt(i));
+        const DurokMove record = ReadMove<DurokMove>(player.MoveAt(i));
         if (record.isSend || record.count == 0) {
             sendOrEnd = true;
         } else if (record.pile < kPiles) {
@@ -1032,7 +945,7 @@ void Durok::SubmitSend(unsigned seat, bool send)
         if (entry.card->raised && record.count < kPiles)
             record.cardIds[record.count++] = entry.card->id;
     }
-    SubmitMoveRecord(ToBuffer(record), send);
+    SubmitMoveRecord(ToMoveBuffer(record), send);
 }
 
 void Durok::SubmitCover(unsigned seat, Card* card, unsigned pile, bool send)
@@ -1046,5 +959,5 @@ void Durok::SubmitCover(unsigned seat, Card* card, unsigned pile, bool send)
         record.pile = static_cast<std::uint8_t>(pile);
         record.cardIds[pile] = card->id;
     }
-    SubmitMoveRecord(ToBuffer(record), send);
+    SubmitMoveRecord(ToMoveBuffer(record), send);
 }

@@ -58,14 +58,6 @@ bool IsAce(const Card& card)
     return card.rank == kRankAce || card.rank == kRankAceHigh;
 }
 
-MoveRecord ReadRecord(const std::uint8_t* buffer)
-{
-    MoveRecord record{};
-    if (buffer)
-        std::memcpy(&record, buffer, sizeof(record));
-    return record;
-}
-
 } // namespace
 
 // ---- Registry
@@ -82,11 +74,7 @@ int Fantan::GetIndex()
 
 CardGame* Fantan::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Fantan(statusBar, mainWindow, renderer);
-    } catch (...) {
-        return nullptr;
-    }
+    return CreateGame<Fantan>(statusBar, mainWindow, renderer);
 }
 
 // ---- Construction
@@ -107,15 +95,8 @@ Fantan::Fantan(LwStatusBar* statusBar_, HWND mainWindow, const CardRenderer* ren
         for (std::uint32_t suit = kSuitClubs; suit <= kSuitSpades; ++suit)
             deck->AddCard(rank, suit);
     }
-    for (unsigned seat = 0; seat < kSeats; ++seat) {
-        seats[seat] = std::make_unique<Player>(renderer, &app, this);
-        Player& player = *seats[seat];
-        player.SetTooltipCallback(&CardGame::CardCountTooltipCallback);
-        TextWindow& label = player.GetLabel();
-        label.tooltipCallback = &CardGame::HandTooltipCallback;
-        label.callbackContext = this;
-        label.callbackArgument = &player;
-    }
+    for (unsigned seat = 0; seat < kSeats; ++seat)
+        MakeSeat(seat);
     const int cardHeight = renderer && *renderer ? (*renderer)->GetCardHeight() : 0;
     for (auto& pile : suitPiles) {
         pile = std::make_unique<Hand>(renderer, &app, this);
@@ -376,9 +357,7 @@ void Fantan::SubmitAnswer(unsigned seat, Card* card, std::uint32_t answer)
     record.faceUp = card->isUp ? 1 : 0;
     record.seat = static_cast<std::uint8_t>(seat);
     record.kind = kMovePlay;
-    MoveBuffer buffer{};
-    std::memcpy(buffer.data(), &record, sizeof(record));
-    SubmitMoveRecord(buffer, true);
+    SubmitMoveRecord(ToMoveBuffer(record), true);
 }
 
 // ---- Applying plays
@@ -407,7 +386,7 @@ void Fantan::ApplyQueuedPlay(unsigned seat)
     Player* player = GetSeat(seat);
     if (!player || player->MoveCount() == 0)
         return;
-    const MoveRecord record = ReadRecord(player->FrontMove());
+    const MoveRecord record = ReadMove<MoveRecord>(player->FrontMove());
     const Card* judged = nullptr;
     if (Judge(seat, record, judged) == Verdict::Refuse) {
         RefuseMove(seat);
@@ -620,7 +599,6 @@ void Fantan::SaveXml(LwXml& writer)
 
 bool Fantan::LoadXml(LwXml& reader)
 {
-    constexpr std::uint32_t kAnyUInt = std::numeric_limits<std::uint32_t>::max();
     constexpr std::int32_t kAnyInt = std::numeric_limits<std::int32_t>::max();
     for (auto& pile : suitPiles)
         pile->Clear();
@@ -630,10 +608,6 @@ bool Fantan::LoadXml(LwXml& reader)
     std::uint32_t index = 0;
     std::size_t rankEntry = 0;
     auto text = [&reader](const wchar_t* name) -> const wchar_t* { return reader.ReadText(name); };
-    auto unsignedValue = [&](const wchar_t* name) {
-        const wchar_t* raw = text(name);
-        return raw ? LwXml::ReadUIntClamped(raw, kAnyUInt, 0) : 0u;
-    };
     auto signedValue = [&](const wchar_t* name) {
         const wchar_t* raw = text(name);
         return raw ? LwXml::ReadIntClamped(raw, kAnyInt, -kAnyInt) : 0;
@@ -662,7 +636,7 @@ bool Fantan::LoadXml(LwXml& reader)
                 return false;
             sawCardGame = true;
         } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
-            index = unsignedValue(name);
+            index = ReadSavedNumber(reader, name);
             rankEntry = 0;
         } else if (StrEqualsIgnoreCase(name, L"HAND")) {
             if (!inCurrent)
@@ -673,15 +647,15 @@ bool Fantan::LoadXml(LwXml& reader)
                 return false;
             pileRead[index] = true;
         } else if (StrEqualsIgnoreCase(name, L"BOTTOMS")) {
-            const std::uint32_t rank = Card::ToRank(unsignedValue(name));
+            const std::uint32_t rank = Card::ToRank(ReadSavedNumber(reader, name));
             if (index < kPiles)
                 pileBottoms[index] = rank;
         } else if (StrEqualsIgnoreCase(name, L"TOPS")) {
-            const std::uint32_t rank = Card::ToRank(unsignedValue(name));
+            const std::uint32_t rank = Card::ToRank(ReadSavedNumber(reader, name));
             if (index < kPiles)
                 pileTops[index] = rank;
         } else if (StrEqualsIgnoreCase(name, L"LAST")) {
-            const std::uint32_t rank = Card::ToRank(unsignedValue(name));
+            const std::uint32_t rank = Card::ToRank(ReadSavedNumber(reader, name));
             if (index < kSeats)
                 lastPlayed[index] = rank;
         } else if (StrEqualsIgnoreCase(name, L"BURYACES")) {
@@ -703,7 +677,7 @@ bool Fantan::LoadXml(LwXml& reader)
                 ++rankEntry;
             }
         } else if (StrEqualsIgnoreCase(name, L"NUMBURY")) {
-            buriedInARow = unsignedValue(name);
+            buriedInARow = ReadSavedNumber(reader, name);
         } else if (StrEqualsIgnoreCase(name, L"ACES")) {
             acesDecided = boolValue(name);
         } else if (StrEqualsIgnoreCase(name, L"ACESHIGH")) {
@@ -886,5 +860,5 @@ bool Fantan::IsReachableQueue(unsigned seat) const
     if (STATUS != kStatePlaying || seat != TURN || player->MoveCount() > 1)
         return false;
     const Card* card = nullptr;
-    return Judge(seat, ReadRecord(player->FrontMove()), card) != Verdict::Refuse;
+    return Judge(seat, ReadMove<MoveRecord>(player->FrontMove()), card) != Verdict::Refuse;
 }

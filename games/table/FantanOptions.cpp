@@ -138,40 +138,25 @@ void Fantan::CommitOptionsPage()
 
 void Fantan::SaveOptions() const
 {
-    LwXml writer;
-    writer.BeginElement(L"FANTANOPTIONS");
-    writer.WriteBool(L"ACESHIGH", acesHigh);
-    writer.WriteBool(L"ACESVARIABLE", acesVariable);
-    writer.WriteBool(L"LEADSPADES", leadSpades);
-    writer.EndElement();
-    WriteOptionsFile(writer); // a failed write leaves the new values for this run
+    WriteOptionElements(L"FANTANOPTIONS", [this](LwXml& writer) {
+        writer.WriteBool(L"ACESHIGH", acesHigh);
+        writer.WriteBool(L"ACESVARIABLE", acesVariable);
+        writer.WriteBool(L"LEADSPADES", leadSpades);
+    });
 }
 
 void Fantan::LoadOptions()
 {
-    LwXml reader;
-    if (!ReadOptionsFile(reader))
-        return;
-    bool inRoot = false;
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"FANTANOPTIONS")) {
-            if (end)
-                break;
-            inRoot = true;
-            continue;
-        }
-        if (!inRoot || end)
-            continue;
+    ReadOptionElements(L"FANTANOPTIONS", [this](LwXml& reader, const wchar_t* name) {
         bool* field = StrEqualsIgnoreCase(name, L"ACESHIGH")       ? &acesHigh
                       : StrEqualsIgnoreCase(name, L"ACESVARIABLE") ? &acesVariable
                       : StrEqualsIgnoreCase(name, L"LEADSPADES")   ? &leadSpades
                                                                    : nullptr;
         if (!field)
-            continue;
+            return;
         const wchar_t* raw = reader.ReadText(name);
         *field = raw && LwXml::ReadBool(raw);
-    }
+    });
 }
 
 std::vector<std::uint8_t> Fantan::GetOptionsBlock() const

@@ -52,20 +52,6 @@ bool IsRed(const Card& card)
     return card.suit == kSuitDiamonds || card.suit == kSuitHearts;
 }
 
-SpiteMoveRecord ReadMove(const std::uint8_t* buffer)
-{
-    SpiteMoveRecord record{};
-    if (buffer)
-        std::memcpy(&record, buffer, sizeof(record));
-    return record;
-}
-
-std::uint32_t ReadNumber(LwXml& reader, const wchar_t* name)
-{
-    const wchar_t* raw = reader.ReadText(name);
-    return raw && *raw ? LwXml::ReadUIntClamped(raw, std::numeric_limits<std::uint32_t>::max(), 0) : 0;
-}
-
 } // namespace
 
 // ---- Registry
@@ -82,11 +68,7 @@ int Spite::GetIndex()
 
 CardGame* Spite::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Spite(statusBar, mainWindow, renderer);
-    } catch (...) {
-        return nullptr;
-    }
+    return CreateGame<Spite>(statusBar, mainWindow, renderer);
 }
 
 // ---- Construction
@@ -113,13 +95,7 @@ Spite::Spite(LwStatusBar* statusBar_, HWND mainWindow, const CardRenderer* rende
     recyclePile = std::make_unique<Hand>(renderer, &app, this);
     const int cardWidth = renderer && *renderer ? (*renderer)->GetCardWidth() : 0;
     for (unsigned seat = 0; seat < seatCount; ++seat) {
-        seats[seat] = std::make_unique<Player>(renderer, &app, this);
-        Player& player = *seats[seat];
-        player.SetTooltipCallback(&CardGame::CardCountTooltipCallback);
-        TextWindow& label = player.GetLabel();
-        label.tooltipCallback = &CardGame::HandTooltipCallback;
-        label.callbackContext = this;
-        label.callbackArgument = &player;
+        MakeSeat(seat);
         redPiles[seat] = std::make_unique<Hand>(renderer, &app, this);
         redPiles[seat]->SetTooltipCallback(&CardGame::CardCountTooltipCallback);
         for (auto& pile : discardPiles[seat]) {
@@ -163,7 +139,7 @@ std::size_t Spite::MoveRecordSeatOffset() const
 
 unsigned Spite::MoveRecordSender(const std::uint8_t* record) const
 {
-    const SpiteMoveRecord move = ReadMove(record);
+    const SpiteMoveRecord move = ReadMove<SpiteMoveRecord>(record);
     return move.seat < seatCount ? move.seat : seatCount;
 }
 
@@ -580,9 +556,7 @@ void Spite::SubmitMove(unsigned seat, const Card* card, std::uint8_t sourceKind,
     record.sourceIndex = sourceIndex;
     record.targetKind = targetKind;
     record.targetIndex = targetIndex;
-    MoveBuffer buffer{};
-    std::memcpy(buffer.data(), &record, sizeof(record));
-    SubmitMoveRecord(buffer, send);
+    SubmitMoveRecord(ToMoveBuffer(record), send);
     LowerSelection();
     ClearSelection();
 }
@@ -592,7 +566,7 @@ void Spite::ApplyQueuedPlay(unsigned seat)
     Player* player = GetSeat(seat);
     if (!player || player->MoveCount() == 0)
         return;
-    const SpiteMoveRecord record = ReadMove(player->FrontMove());
+    const SpiteMoveRecord record = ReadMove<SpiteMoveRecord>(player->FrontMove());
     if (!IsLegalRecord(seat, record)) {
         // The turn goes on; from the other program the table is out of step.
         RefuseMove(seat);
@@ -717,12 +691,8 @@ bool Spite::LocalMayAct() const
 void Spite::OnCardClicked(Card* card)
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     Player& local = *seats[POSITION];
     if (!LocalMayAct() || !card || !local.FindCardById(card->id))
         return;
@@ -745,12 +715,8 @@ void Spite::RedPileClickCallback(void* game, BaseHand*, Card*)
 void Spite::OnRedPileClicked()
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     Hand& red = *redPiles[POSITION];
     Card* top = red.TopCard();
     if (!LocalMayAct() || !top)
@@ -765,22 +731,24 @@ void Spite::OnRedPileClicked()
     red.ToggleRaised(top);
 }
 
-void Spite::DiscardPileClickCallback(void* game, BaseHand* pile, Card*)
+Spite* Spite::GameTakingPileClick(void* game)
 {
     if (!game)
-        return;
+        return nullptr;
     Spite& self = *static_cast<Spite*>(game);
-    if (self.STATUS != kStatePlaying)
+    BusyGuard guard(self.busy);
+    return self.IsUsersTurnAtClick() ? &self : nullptr;
+}
+
+void Spite::DiscardPileClickCallback(void* game, BaseHand* pile, Card*)
+{
+    Spite* self = GameTakingPileClick(game);
+    if (!self)
         return;
-    if (self.TURN != self.POSITION) {
-        BusyGuard guard(self.busy);
-        self.ShowTurnStatus(false, true);
-        return;
-    }
-    const auto& piles = self.discardPiles[self.TURN];
+    const auto& piles = self->discardPiles[self->TURN];
     for (std::size_t k = 0; k < kDiscardPiles; ++k) {
         if (piles[k].get() == pile) {
-            self.OnDiscardPileClicked(self.TURN, k);
+            self->OnDiscardPileClicked(self->TURN, k);
             return;
         }
     }
@@ -824,19 +792,12 @@ void Spite::OnDiscardPileClicked(unsigned seat, std::size_t k)
 
 void Spite::CenterPileClickCallback(void* game, BaseHand* pile, Card*)
 {
-    if (!game)
+    Spite* self = GameTakingPileClick(game);
+    if (!self)
         return;
-    Spite& self = *static_cast<Spite*>(game);
-    if (self.STATUS != kStatePlaying)
-        return;
-    if (self.TURN != self.POSITION) {
-        BusyGuard guard(self.busy);
-        self.ShowTurnStatus(false, true);
-        return;
-    }
     for (std::size_t i = 0; i < kCenterPiles; ++i) {
-        if (self.centerPiles[i].get() == pile) {
-            self.OnCenterPileClicked(i);
+        if (self->centerPiles[i].get() == pile) {
+            self->OnCenterPileClicked(i);
             return;
         }
     }
@@ -1020,13 +981,13 @@ bool Spite::LoadXml(LwXml& reader)
                 sawDiscard[index][index2] = true;
             }
         } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
-            index = ReadNumber(reader, name);
+            index = ReadSavedNumber(reader, name);
         } else if (StrEqualsIgnoreCase(name, L"INDEX2")) {
-            index2 = ReadNumber(reader, name);
+            index2 = ReadSavedNumber(reader, name);
         } else if (StrEqualsIgnoreCase(name, L"SELECTINDEX")) {
-            selectIndex = std::min<std::uint32_t>(ReadNumber(reader, name), kDiscardPiles - 1);
+            selectIndex = std::min<std::uint32_t>(ReadSavedNumber(reader, name), kDiscardPiles - 1);
         } else if (StrEqualsIgnoreCase(name, L"SELECTTYPE")) {
-            selectType = static_cast<std::uint8_t>(ReadNumber(reader, name) & 0xFF);
+            selectType = static_cast<std::uint8_t>(ReadSavedNumber(reader, name) & 0xFF);
         } else if (StrEqualsIgnoreCase(name, L"ISBLOCKED") || StrEqualsIgnoreCase(name, L"WANTTOPLAY") ||
                    StrEqualsIgnoreCase(name, L"WANTBLOCK")) {
             const wchar_t* raw = reader.ReadText(name);
@@ -1166,5 +1127,5 @@ bool Spite::IsReachableQueue(unsigned seat) const
     // One record, made by the seat to move and waiting for the next tick.
     if (count > 1 || STATUS != kStatePlaying || seat != TURN)
         return false;
-    return IsLegalRecord(seat, ReadMove(player->FrontMove()));
+    return IsLegalRecord(seat, ReadMove<SpiteMoveRecord>(player->FrontMove()));
 }

@@ -125,6 +125,9 @@ public:
     bool DecideWantToPlay(unsigned seat);
 
     // ---- The user's clicks on the piles.
+    // The game, when a click on a pile goes to the user's turn; null when
+    // not (saying whose turn it is while it is another's).
+    static Spite* GameTakingPileClick(void* game);
     static void RedPileClickCallback(void* game, BaseHand* pile, Card* card);
     static void DiscardPileClickCallback(void* game, BaseHand* pile, Card* card);
     static void CenterPileClickCallback(void* game, BaseHand* pile, Card* card);

@@ -52,21 +52,6 @@ bool IsAce(const Card& card)
     return card.rank == kAce;
 }
 
-// A number element; an empty one is 0, as the writer leaves it.
-std::uint32_t ReadNumber(LwXml& reader, const wchar_t* name)
-{
-    const wchar_t* raw = reader.ReadText(name);
-    return raw && *raw ? LwXml::ReadUIntClamped(raw, std::numeric_limits<std::uint32_t>::max(), 0) : 0;
-}
-
-TablanetteMove ReadMove(const std::uint8_t* buffer)
-{
-    TablanetteMove record{};
-    if (buffer)
-        std::memcpy(&record, buffer, sizeof(record));
-    return record;
-}
-
 } // namespace
 
 // ---- Registry
@@ -83,11 +68,7 @@ int Tablanette::GetIndex()
 
 CardGame* Tablanette::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Tablanette(statusBar, mainWindow, renderer);
-    } catch (...) {
-        return nullptr;
-    }
+    return CreateGame<Tablanette>(statusBar, mainWindow, renderer);
 }
 
 // ---- Construction
@@ -105,13 +86,7 @@ Tablanette::Tablanette(LwStatusBar* statusBar_, HWND mainWindow, const CardRende
             deck->AddCard(rank, suit);
     }
     for (unsigned seat = 0; seat < seatCount; ++seat) {
-        seats[seat] = std::make_unique<Player>(renderer, &app, this);
-        Player& player = *seats[seat];
-        player.SetTooltipCallback(&CardGame::CardCountTooltipCallback);
-        TextWindow& label = player.GetLabel();
-        label.tooltipCallback = &CardGame::HandTooltipCallback;
-        label.callbackContext = this;
-        label.callbackArgument = &player;
+        MakeSeat(seat);
         taken[seat] = std::make_unique<Hand>(renderer, &app, this);
     }
     playedCard = std::make_unique<Hand>(renderer, &app, this);
@@ -219,6 +194,18 @@ void Tablanette::SetPosition(unsigned seat)
     label(local, kRowBottom);
     label(other, kRowTop);
 
+    SpreadPiles();
+
+    for (auto& player : seats)
+        player->Relayout();
+    for (auto& pile : piles)
+        pile->Relayout();
+    playedCard->Relayout();
+    overflow->Relayout();
+}
+
+void Tablanette::SpreadPiles()
+{
     BaseHand* upper[kPilesPerRow];
     BaseHand* lower[kPilesPerRow];
     for (std::size_t i = 0; i < kPilesPerRow; ++i) {
@@ -227,13 +214,6 @@ void Tablanette::SetPosition(unsigned seat)
     }
     SpreadHands(upper, kPilesPerRow, kPlaceLeft, 0);
     SpreadHands(lower, kPilesPerRow, kPlaceLeft, 0);
-
-    for (auto& player : seats)
-        player->Relayout();
-    for (auto& pile : piles)
-        pile->Relayout();
-    playedCard->Relayout();
-    overflow->Relayout();
 }
 
 void Tablanette::LayoutTable(int toolbarHeight)
@@ -246,14 +226,7 @@ void Tablanette::LayoutTable(int toolbarHeight)
     LayoutHands(area);
     playedCard->Layout(area);
     overflow->Layout(area);
-    BaseHand* upper[kPilesPerRow];
-    BaseHand* lower[kPilesPerRow];
-    for (std::size_t i = 0; i < kPilesPerRow; ++i) {
-        upper[i] = piles[i].get();
-        lower[i] = piles[i + kPilesPerRow].get();
-    }
-    SpreadHands(upper, kPilesPerRow, kPlaceLeft, 0);
-    SpreadHands(lower, kPilesPerRow, kPlaceLeft, 0);
+    SpreadPiles();
     for (auto& pile : piles)
         pile->Layout(area);
 }
@@ -649,9 +622,7 @@ void Tablanette::SubmitPlayOf(unsigned seat, Card* card, const PileFlags& flags,
     record.cardId = card ? card->id : 0;
     record.seat = static_cast<std::uint8_t>(seat);
     record.kind = TablanetteMove::kPlay;
-    MoveBuffer buffer{};
-    std::memcpy(buffer.data(), &record, sizeof(record));
-    SubmitMoveRecord(buffer, send);
+    SubmitMoveRecord(ToMoveBuffer(record), send);
 }
 
 void Tablanette::SubmitCombine(unsigned seat, std::uint16_t value, bool send)
@@ -666,9 +637,7 @@ void Tablanette::SubmitCombineOf(unsigned seat, std::uint16_t value, const PileF
     record.value = value;
     record.seat = static_cast<std::uint8_t>(seat);
     record.kind = TablanetteMove::kCombine;
-    MoveBuffer buffer{};
-    std::memcpy(buffer.data(), &record, sizeof(record));
-    SubmitMoveRecord(buffer, send);
+    SubmitMoveRecord(ToMoveBuffer(record), send);
 }
 
 void Tablanette::ApplyQueuedPlay(unsigned seat)
@@ -676,7 +645,7 @@ void Tablanette::ApplyQueuedPlay(unsigned seat)
     Player* player = GetSeat(seat);
     if (!player || player->MoveCount() == 0)
         return;
-    const TablanetteMove record = ReadMove(player->FrontMove());
+    const TablanetteMove record = ReadMove<TablanetteMove>(player->FrontMove());
     if (!IsLegalRecord(seat, record)) {
         // The turn stays; a refused record leaves no pile chosen.
         RefuseMove(seat);
@@ -796,12 +765,8 @@ void Tablanette::OnPileClicked(const BaseHand* clicked)
 void Tablanette::OnRightClick()
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     if (seats[POSITION]->MoveCount() > 0)
         return;
     std::size_t count = 0;
@@ -940,16 +905,16 @@ bool Tablanette::LoadXml(LwXml& reader)
                 return false;
             seen = true;
         } else if (StrEqualsIgnoreCase(name, L"INDEX")) {
-            const std::uint32_t value = ReadNumber(reader, name);
+            const std::uint32_t value = ReadSavedNumber(reader, name);
             if (inTaken)
                 takenIndex = std::min<std::uint32_t>(value, seatCount - 1);
             else
                 pileIndex = std::min<std::size_t>(value, kPiles - 1);
         } else if (StrEqualsIgnoreCase(name, L"LASTWINNER")) {
-            lastCapturer = std::min<std::uint32_t>(ReadNumber(reader, name), kNoSeat);
+            lastCapturer = std::min<std::uint32_t>(ReadSavedNumber(reader, name), kNoSeat);
         } else if (StrEqualsIgnoreCase(name, L"FORCETAKE")) {
             // Past the twelve piles it would name a place that is not there.
-            const std::uint32_t value = ReadNumber(reader, name);
+            const std::uint32_t value = ReadSavedNumber(reader, name);
             if (value > kNoPile)
                 return false;
             combinedPile = value;
@@ -1093,11 +1058,11 @@ bool Tablanette::IsReachableQueue(unsigned seat) const
     if (STATUS != kStatePlaying || seat != TURN || (!player->isComputer && count > 1) || count > kPiles / 2 + 1)
         return false;
     for (std::size_t i = 0; i < count; ++i) {
-        const TablanetteMove record = ReadMove(player->MoveAt(i));
+        const TablanetteMove record = ReadMove<TablanetteMove>(player->MoveAt(i));
         if (record.seat != seat || record.kind > TablanetteMove::kCombine)
             return false;
         if (record.kind == TablanetteMove::kPlay && i + 1 != count)
             return false;
     }
-    return IsLegalRecord(seat, ReadMove(player->FrontMove()));
+    return IsLegalRecord(seat, ReadMove<TablanetteMove>(player->FrontMove()));
 }

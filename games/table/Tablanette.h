@@ -146,6 +146,8 @@ protected:
     unsigned opponentSeat = 1;
 
 private:
+    // The table's two rows of piles over the window's width.
+    void SpreadPiles();
     PileFlags SelectedFlags() const;
     void SelectFlagged(const PileFlags& flags);
     void DeselectAll();

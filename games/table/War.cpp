@@ -36,14 +36,6 @@ constexpr std::size_t kRowOpponentCurrent = 2;
 constexpr std::size_t kRowOpponentHand = 3;
 constexpr std::int32_t kDiscardsInset = 30;
 
-MoveRecord ReadRecord(const std::uint8_t* buffer)
-{
-    MoveRecord record{};
-    if (buffer)
-        std::memcpy(&record, buffer, sizeof(record));
-    return record;
-}
-
 } // namespace
 
 // ---- Registry
@@ -60,11 +52,7 @@ int War::GetIndex()
 
 CardGame* War::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new War(statusBar, mainWindow, renderer);
-    } catch (...) {
-        return nullptr;
-    }
+    return CreateGame<War>(statusBar, mainWindow, renderer);
 }
 
 // ---- Construction
@@ -83,13 +71,7 @@ War::War(LwStatusBar* statusBar_, HWND mainWindow, const CardRenderer* renderer_
             deck->AddCard(rank, suit);
     }
     for (unsigned seat = 0; seat < seatCount; ++seat) {
-        seats[seat] = std::make_unique<Player>(renderer, &app, this);
-        Player& player = *seats[seat];
-        player.SetTooltipCallback(&CardGame::CardCountTooltipCallback);
-        TextWindow& label = player.GetLabel();
-        label.tooltipCallback = &CardGame::HandTooltipCallback;
-        label.callbackContext = this;
-        label.callbackArgument = &player;
+        MakeSeat(seat);
         current[seat] = std::make_unique<Hand>(renderer, &app, this);
         discards[seat] = std::make_unique<Hand>(renderer, &app, this);
         discards[seat]->SetTooltipCallback(&CardGame::CardCountTooltipCallback);
@@ -328,7 +310,7 @@ void War::ApplyQueuedPlay(unsigned)
         for (unsigned seat = 0; seat < seatCount && STATUS == kStatePlaying; ++seat) {
             Player& player = *seats[seat];
             while (STATUS == kStatePlaying && player.MoveCount() > 0) {
-                const MoveRecord record = ReadRecord(player.FrontMove());
+                const MoveRecord record = ReadMove<MoveRecord>(player.FrontMove());
                 const Verdict verdict = Judge(seat, record);
                 if (verdict == Verdict::Wait)
                     break;
@@ -479,7 +461,7 @@ std::size_t War::QueuedPlays(unsigned seat) const
     const Player& player = *seats[seat];
     std::size_t plays = 0;
     for (std::size_t i = 0; i < player.MoveCount(); ++i) {
-        const MoveRecord record = ReadRecord(player.MoveAt(i));
+        const MoveRecord record = ReadMove<MoveRecord>(player.MoveAt(i));
         if (record.kind == kMovePlay && record.cardId != 0)
             ++plays;
     }
@@ -490,7 +472,7 @@ bool War::HasQueuedTake(unsigned seat) const
 {
     const Player& player = *seats[seat];
     for (std::size_t i = 0; i < player.MoveCount(); ++i) {
-        const MoveRecord record = ReadRecord(player.MoveAt(i));
+        const MoveRecord record = ReadMove<MoveRecord>(player.MoveAt(i));
         if (record.kind == kMovePlay && record.cardId == 0)
             return true;
     }
@@ -504,7 +486,7 @@ Card* War::NextUnnamedCard(unsigned seat) const
         Card* card = player.CardAt(i);
         bool named = false;
         for (std::size_t m = 0; m < player.MoveCount() && !named; ++m) {
-            const MoveRecord record = ReadRecord(player.MoveAt(m));
+            const MoveRecord record = ReadMove<MoveRecord>(player.MoveAt(m));
             named = record.kind == kMovePlay && record.cardId == card->id;
         }
         if (!named)
@@ -691,7 +673,7 @@ bool War::IsReachableQueue(unsigned seat) const
     const unsigned other = (seat + 1) % seatCount;
     std::size_t plays = 0;
     for (std::size_t i = 0; i < player.MoveCount(); ++i) {
-        const MoveRecord record = ReadRecord(player.MoveAt(i));
+        const MoveRecord record = ReadMove<MoveRecord>(player.MoveAt(i));
         if (record.kind != kMovePlay || record.seat != seat)
             return false;
         if (record.cardId == 0) {

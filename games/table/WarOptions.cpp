@@ -132,29 +132,12 @@ void War::CommitOptionsPage()
 
 void War::SaveOptions() const
 {
-    LwXml writer;
-    writer.BeginElement(L"WAROPTIONS");
-    WriteOptionValues(writer);
-    writer.EndElement();
-    WriteOptionsFile(writer); // a failed write leaves the new values for this run
+    WriteOptionElements(L"WAROPTIONS", [this](LwXml& writer) { WriteOptionValues(writer); });
 }
 
 void War::LoadOptions()
 {
-    LwXml reader;
-    if (!ReadOptionsFile(reader))
-        return;
-    bool inRoot = false;
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, L"WAROPTIONS")) {
-            if (end)
-                break;
-            inRoot = true;
-        } else if (inRoot && !end) {
-            ReadOptionValue(reader, name);
-        }
-    }
+    ReadOptionElements(L"WAROPTIONS", [this](LwXml& reader, const wchar_t* name) { ReadOptionValue(reader, name); });
 }
 
 void War::WriteOptionValues(LwXml& writer) const

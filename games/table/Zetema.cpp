@@ -165,11 +165,7 @@ int Zetema::GetIndex()
 
 CardGame* Zetema::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Zetema(statusBar, mainWindow, renderer);
-    } catch (...) {
-        return nullptr;
-    }
+    return CreateGame<Zetema>(statusBar, mainWindow, renderer);
 }
 
 // ---- Construction
@@ -191,15 +187,8 @@ Zetema::Zetema(LwStatusBar* statusBar_, HWND mainWindow, const CardRenderer* ren
     for (std::uint32_t rank : kRankOrder)
         deck->AddCard(rank, kSuitSpades);
 
-    for (unsigned seat = 0; seat < seatCount; ++seat) {
-        seats[seat] = std::make_unique<Player>(renderer, &app, this);
-        Player& player = *seats[seat];
-        player.SetTooltipCallback(&CardGame::CardCountTooltipCallback);
-        TextWindow& label = player.GetLabel();
-        label.tooltipCallback = &CardGame::HandTooltipCallback;
-        label.callbackContext = this;
-        label.callbackArgument = &player;
-    }
+    for (unsigned seat = 0; seat < seatCount; ++seat)
+        MakeSeat(seat);
     deck->SetTooltipCallback(&CardGame::CardCountTooltipCallback);
     deck->spacing = 1;
     const int cardHeight = renderer && *renderer ? (*renderer)->GetCardHeight() : 0;
@@ -461,12 +450,8 @@ void Zetema::OnCardClicked(Card* card)
 void Zetema::OnRightClick()
 {
     BusyGuard guard(busy);
-    if (STATUS != kStatePlaying)
+    if (!IsUsersTurnAtClick())
         return;
-    if (TURN != POSITION) {
-        ShowTurnStatus(false, true);
-        return;
-    }
     if (!LocalMayAct())
         return;
     if (haveBid) {
@@ -483,23 +468,23 @@ void Zetema::OnRightClick()
     UINT refusal = 0;
     switch (data.choice) {
     case kSequence:
-        declared = DeclareSequence(POSITION, true);
+        declared = Declare(POSITION, kSequence, true);
         refusal = kTextNoSequence;
         break;
     case kFlush:
-        declared = DeclareFlush(POSITION, true);
+        declared = Declare(POSITION, kFlush, true);
         refusal = kTextNoFlush;
         break;
     case kFlushSequence:
-        declared = DeclareFlushSequence(POSITION, true);
+        declared = Declare(POSITION, kFlushSequence, true);
         refusal = kTextNoFlushSequence;
         break;
     case kAssembly:
-        declared = DeclareAssembly(POSITION, true);
+        declared = Declare(POSITION, kAssembly, true);
         refusal = kTextNoAssembly;
         break;
     case kMarriage:
-        declared = DeclareMarriages(POSITION, true);
+        declared = Declare(POSITION, kMarriage, true);
         refusal = kTextNoMarriage;
         break;
     default:
@@ -600,53 +585,15 @@ void Zetema::SubmitDeclaration(unsigned seat, std::uint32_t combination, std::ui
     record.combination = combination;
     record.seat = static_cast<std::uint8_t>(seat);
     record.value = value;
-    MoveBuffer buffer{};
-    std::memcpy(buffer.data(), &record, sizeof(record));
-    SubmitMoveRecord(buffer, send);
+    SubmitMoveRecord(ToMoveBuffer(record), send);
 }
 
-bool Zetema::DeclareSequence(unsigned seat, bool send)
+bool Zetema::Declare(unsigned seat, std::uint32_t combination, bool send)
 {
     std::uint8_t value = 0;
-    if (!Holds(seat, kSequence, value))
+    if (!Holds(seat, combination, value))
         return false;
-    SubmitDeclaration(seat, kSequence, value, send);
-    return true;
-}
-
-bool Zetema::DeclareFlush(unsigned seat, bool send)
-{
-    std::uint8_t value = 0;
-    if (!Holds(seat, kFlush, value))
-        return false;
-    SubmitDeclaration(seat, kFlush, value, send);
-    return true;
-}
-
-bool Zetema::DeclareFlushSequence(unsigned seat, bool send)
-{
-    std::uint8_t value = 0;
-    if (!Holds(seat, kFlushSequence, value))
-        return false;
-    SubmitDeclaration(seat, kFlushSequence, value, send);
-    return true;
-}
-
-bool Zetema::DeclareAssembly(unsigned seat, bool send)
-{
-    std::uint8_t value = 0;
-    if (!Holds(seat, kAssembly, value))
-        return false;
-    SubmitDeclaration(seat, kAssembly, value, send);
-    return true;
-}
-
-bool Zetema::DeclareMarriages(unsigned seat, bool send)
-{
-    std::uint8_t value = 0;
-    if (!Holds(seat, kMarriage, value))
-        return false;
-    SubmitDeclaration(seat, kMarriage, value, send);
+    SubmitDeclaration(seat, combination, value, send);
     return true;
 }
 
@@ -657,11 +604,9 @@ void Zetema::ApplyQueuedPlay(unsigned seat)
     Player* player = GetSeat(seat);
     if (!player || player->MoveCount() == 0)
         return;
-    MoveRecord discard;
-    std::memcpy(&discard, player->FrontMove(), sizeof(discard));
+    const MoveRecord discard = ReadMove<MoveRecord>(player->FrontMove());
     if (discard.cardId == 0) {
-        ZetemaMove declaration;
-        std::memcpy(&declaration, player->FrontMove(), sizeof(declaration));
+        const ZetemaMove declaration = ReadMove<ZetemaMove>(player->FrontMove());
         ApplyDeclaration(seat, declaration);
         return;
     }

@@ -93,14 +93,10 @@ public:
     // Every hand empty: the deal is over (STATUS 32). True then.
     bool CheckHandOver();
 
-    // Each tests the seat's hand and, when it holds the combination, queues
-    // the declaration (sent to the table when `send`) and returns true; else
-    // nothing changes.
-    bool DeclareSequence(unsigned seat, bool send);
-    bool DeclareFlush(unsigned seat, bool send);
-    bool DeclareFlushSequence(unsigned seat, bool send);
-    bool DeclareAssembly(unsigned seat, bool send);
-    bool DeclareMarriages(unsigned seat, bool send);
+    // Tests the seat's hand and, when it holds the combination (kSequence to
+    // kMarriage), queues the declaration (sent to the table when `send`) and
+    // returns true; else nothing changes.
+    bool Declare(unsigned seat, std::uint32_t combination, bool send);
     // The test of the combination on the seat's hand as it is now; `value`
     // is what the record carries.
     bool Holds(unsigned seat, std::uint32_t combination, std::uint8_t& value) const;

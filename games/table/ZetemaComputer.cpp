@@ -8,6 +8,7 @@
 #include "framework/Player.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -25,9 +26,13 @@ void Zetema::ComputerPlay(unsigned seat)
     // A declaration is applied before the discard is chosen, so that the
     // discard never names a card a marriage took; once it is applied the
     // tick asks again, and the second call discards.
-    if (!haveBid && (DeclareFlushSequence(seat, false) || DeclareSequence(seat, false) || DeclareFlush(seat, false) ||
-                     DeclareAssembly(seat, false) || DeclareMarriages(seat, false)))
-        return;
+    if (!haveBid) {
+        // In this order: the first the hand holds is declared.
+        for (std::uint32_t combination : {kFlushSequence, kSequence, kFlush, kAssembly, kMarriage}) {
+            if (Declare(seat, combination, false))
+                return;
+        }
+    }
     if (Card* card = ChooseDiscard(seat))
         SubmitPlay(seat, card, false);
 }
