@@ -269,11 +269,11 @@ public:
     bool ReadOptionsFile(LwLibrary::LwXml& reader) const;
     bool WriteOptionsFile(LwLibrary::LwXml& writer) const;
     // An options file of one root element. Reading hands each element
-    // inside the root to read, after its start tag (nothing without a
-    // file); writing puts what write writes inside the root (a failed write
-    // leaves the new values for this run).
+    // inside the root to read, after its start tag, and says whether the
+    // root was there (false without a file); writing puts what write writes
+    // inside the root (a failed write leaves the new values for this run).
     using OptionReader = std::function<void(LwLibrary::LwXml& reader, const wchar_t* name)>;
-    void ReadOptionElements(const wchar_t* root, const OptionReader& read) const;
+    bool ReadOptionElements(const wchar_t* root, const OptionReader& read) const;
     void WriteOptionElements(const wchar_t* root, const std::function<void(LwLibrary::LwXml& writer)>& write) const;
 
     // ---- Hall of fame.

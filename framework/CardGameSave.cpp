@@ -116,11 +116,11 @@ bool CardGame::WriteOptionsFile(LwXml& writer) const
     return writer.SaveFile(path.c_str());
 }
 
-void CardGame::ReadOptionElements(const wchar_t* root, const OptionReader& read) const
+bool CardGame::ReadOptionElements(const wchar_t* root, const OptionReader& read) const
 {
     LwXml reader;
     if (!ReadOptionsFile(reader))
-        return;
+        return false;
     bool inRoot = false;
     while (wchar_t* name = reader.NextElement()) {
         const bool end = reader.IsEndTag();
@@ -132,6 +132,7 @@ void CardGame::ReadOptionElements(const wchar_t* root, const OptionReader& read)
             read(reader, name);
         }
     }
+    return inRoot;
 }
 
 void CardGame::WriteOptionElements(const wchar_t* root, const std::function<void(LwXml& writer)>& write) const
@@ -140,7 +141,7 @@ void CardGame::WriteOptionElements(const wchar_t* root, const std::function<void
     writer.BeginElement(root);
     write(writer);
     writer.EndElement();
-    WriteOptionsFile(writer);
+    WriteOptionsFile(writer); // a failed write leaves the new values for this run
 }
 
 bool CardGame::SaveGame()

@@ -31,13 +31,6 @@ struct GdiPlusApi {
     decltype(&GpFlat::GdipDrawImageRectI) drawImageRectI = nullptr;
 };
 
-template <typename Fn>
-bool Resolve(HMODULE module, const char* name, Fn& out)
-{
-    out = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    return out != nullptr;
-}
-
 bool ResolveAll(HMODULE module, GdiPlusApi& api)
 {
     return Resolve(module, "GdiplusStartup", api.startup) && Resolve(module, "GdiplusShutdown", api.shutdown) &&

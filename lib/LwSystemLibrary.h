@@ -24,6 +24,15 @@ HMODULE LoadSystemLibrary(const wchar_t* name);
 // when the library or the function is missing.
 FARPROC SystemFunction(const wchar_t* library, const char* function);
 
+// `out` set to the address of `name` in a loaded library, as a pointer of
+// its own type; false when the library lacks it.
+template <typename Function>
+bool Resolve(HMODULE library, const char* name, Function& out)
+{
+    out = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+    return out != nullptr;
+}
+
 // CryptProtectData / CryptUnprotectData for the current user, never asking
 // the user anything; FALSE also when the library is missing.
 BOOL ProtectDataForUser(DATA_BLOB* in, DATA_BLOB* out);

@@ -30,13 +30,6 @@ constexpr std::size_t kCardPresentByte = 19;
 constexpr wchar_t kUsbNamePrefix[] = L"USB :";
 constexpr GUID kReaderClass = {0xF47A8BA0, 0x5149, 0x11D2, {0xAF, 0x66, 0x00, 0x60, 0x97, 0xDD, 0x03, 0x14}};
 
-template <typename Function>
-bool Resolve(HMODULE library, const char* name, Function& out)
-{
-    out = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-    return out != nullptr;
-}
-
 bool StartsWith(const std::wstring& text, const wchar_t* prefix)
 {
     return text.compare(0, std::wcslen(prefix), prefix) == 0;

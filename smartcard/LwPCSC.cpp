@@ -8,13 +8,6 @@ namespace LwLibrary {
 
 namespace {
 
-template <typename Function>
-bool Resolve(HMODULE library, const char* name, Function& out)
-{
-    out = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-    return out != nullptr;
-}
-
 std::uint32_t ToError(LONG result)
 {
     return static_cast<std::uint32_t>(result);

@@ -173,7 +173,6 @@ public:
     std::int32_t UsedCount(std::uint32_t suit, std::uint32_t rank) const { return usedCounts.at(suit).at(rank); }
     bool GetDeucesWild() const { return deucesWild; }
     bool GetNeedDraw() const { return needDraw; }
-    unsigned GetOpponent() const { return opponent; }
     const OneCheckBoxOptionPage& GetOptionsPage() const { return optionsPage; }
 
 protected:

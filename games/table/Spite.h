@@ -136,13 +136,6 @@ public:
     void OnDiscardPileClicked(unsigned seat, std::size_t pile);
     void OnCenterPileClicked(std::size_t pile);
 
-    // ---- Read-only views for tests.
-    const SelectableHand& GetDiscardPile(unsigned seat, std::size_t index) const
-    {
-        return *discardPiles.at(seat).at(index);
-    }
-    unsigned GetOpponentSeat() const { return opponentSeat; }
-
 protected:
     // The applying of a play to the centre, for every seat alike.
     void PlayOnCenter(unsigned seat, std::size_t pile, Card* card, std::uint8_t sourceKind,

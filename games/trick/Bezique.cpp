@@ -129,11 +129,7 @@ int Bezique::GetIndex()
 
 CardGame* Bezique::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Bezique(statusBar, mainWindow, renderer);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return CreateGame<Bezique>(statusBar, mainWindow, renderer);
 }
 
 const wchar_t* Bezique::GetDisplayName() const

@@ -107,11 +107,7 @@ int Euchre::GetIndex()
 
 CardGame* Euchre::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Euchre(statusBar, mainWindow, renderer);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return CreateGame<Euchre>(statusBar, mainWindow, renderer);
 }
 
 const wchar_t* Euchre::GetDisplayName() const

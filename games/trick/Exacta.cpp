@@ -71,11 +71,7 @@ int Exacta::GetIndex()
 
 CardGame* Exacta::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Exacta(statusBar, mainWindow, renderer);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return CreateGame<Exacta>(statusBar, mainWindow, renderer);
 }
 
 const wchar_t* Exacta::GetDisplayName() const

@@ -82,11 +82,7 @@ int FunnyGame::GetIndex()
 
 CardGame* FunnyGame::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new FunnyGame(statusBar, mainWindow, renderer);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return CreateGame<FunnyGame>(statusBar, mainWindow, renderer);
 }
 
 // ---- The contracts

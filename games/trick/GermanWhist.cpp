@@ -73,11 +73,7 @@ int GermanWhist::GetIndex()
 
 CardGame* GermanWhist::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new GermanWhist(statusBar, mainWindow, renderer);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return CreateGame<GermanWhist>(statusBar, mainWindow, renderer);
 }
 
 const wchar_t* GermanWhist::GetDisplayName() const

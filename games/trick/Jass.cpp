@@ -162,11 +162,7 @@ int Jass::GetIndex()
 
 CardGame* Jass::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Jass(statusBar, mainWindow, renderer);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return CreateGame<Jass>(statusBar, mainWindow, renderer);
 }
 
 const wchar_t* Jass::GetDisplayName() const

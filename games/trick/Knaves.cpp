@@ -62,11 +62,7 @@ int Knaves::GetIndex()
 
 CardGame* Knaves::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Knaves(statusBar, mainWindow, renderer);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return CreateGame<Knaves>(statusBar, mainWindow, renderer);
 }
 
 std::int32_t Knaves::CardValue(std::uint32_t rank, std::uint32_t suit)

@@ -75,11 +75,7 @@ int KnockoutWhist::GetIndex()
 
 CardGame* KnockoutWhist::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new KnockoutWhist(statusBar, mainWindow, renderer);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return CreateGame<KnockoutWhist>(statusBar, mainWindow, renderer);
 }
 
 const wchar_t* KnockoutWhist::GetDisplayName() const

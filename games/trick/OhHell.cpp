@@ -66,11 +66,7 @@ int OhHell::GetIndex()
 
 CardGame* OhHell::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new OhHell(statusBar, mainWindow, renderer);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return CreateGame<OhHell>(statusBar, mainWindow, renderer);
 }
 
 const wchar_t* OhHell::GetDisplayName() const

@@ -64,13 +64,13 @@ void OhHell::SetOptions(const OhHellOptions& value)
 
 void OhHell::SaveOptions() const
 {
-    SaveOptionsElement(kOptionsElement, [this](LwXml& writer) { WriteOptionValues(writer); });
+    WriteOptionElements(kOptionsElement, [this](LwXml& writer) { WriteOptionValues(writer); });
 }
 
 void OhHell::LoadOptions()
 {
     OhHellOptions read = options;
-    if (LoadOptionsElement(kOptionsElement, [&](LwXml& reader, const wchar_t* name) { ReadOptionValue(reader, name, read); }))
+    if (ReadOptionElements(kOptionsElement, [&](LwXml& reader, const wchar_t* name) { ReadOptionValue(reader, name, read); }))
         SetOptions(read);
 }
 

@@ -61,11 +61,7 @@ int Scotch::GetIndex()
 
 CardGame* Scotch::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Scotch(statusBar, mainWindow, renderer);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return CreateGame<Scotch>(statusBar, mainWindow, renderer);
 }
 
 std::int32_t Scotch::CardValue(std::uint32_t rank, std::uint32_t suit, std::uint32_t trumpSuit)

@@ -124,11 +124,7 @@ int Skat::GetIndex()
 
 CardGame* Skat::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Skat(statusBar, mainWindow, renderer);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return CreateGame<Skat>(statusBar, mainWindow, renderer);
 }
 
 const wchar_t* Skat::GetDisplayName() const

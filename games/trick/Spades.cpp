@@ -87,11 +87,7 @@ int Spades::GetIndex()
 
 CardGame* Spades::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Spades(statusBar, mainWindow, renderer);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return CreateGame<Spades>(statusBar, mainWindow, renderer);
 }
 
 const wchar_t* Spades::GetDisplayName() const

@@ -166,13 +166,13 @@ void Spades::ApplyOptions()
 
 void Spades::SaveOptions() const
 {
-    SaveOptionsElement(L"SpadesOPTIONS", [this](LwXml& writer) { WriteOptionValues(writer); });
+    WriteOptionElements(L"SpadesOPTIONS", [this](LwXml& writer) { WriteOptionValues(writer); });
 }
 
 void Spades::LoadOptions()
 {
     SpadesOptions read = options;
-    if (LoadOptionsElement(L"SpadesOPTIONS", [&](LwXml& reader, const wchar_t* name) { ReadOptionValue(reader, name, read); }))
+    if (ReadOptionElements(L"SpadesOPTIONS", [&](LwXml& reader, const wchar_t* name) { ReadOptionValue(reader, name, read); }))
         SetOptions(read);
 }
 

@@ -85,12 +85,7 @@ void TrickGame::CreateTable()
     taken = std::make_unique<Hand>(renderer, &app, this);
     for (unsigned seat = 0; seat < seatCount; ++seat) {
         tableHands.push_back(std::make_unique<Hand>(renderer, &app, this));
-        seats[seat] = std::make_unique<Player>(renderer, &app, this);
-        TextWindow& label = seats[seat]->GetLabel();
-        label.tooltipCallback = &CardGame::HandTooltipCallback;
-        label.callbackContext = this;
-        label.callbackArgument = seats[seat].get();
-        seats[seat]->SetTooltipCallback(&CardGame::CardCountTooltipCallback);
+        MakeSeat(seat);
     }
 }
 
@@ -829,39 +824,10 @@ bool TrickGame::IsReachableTableCards(unsigned leader, std::size_t onTable,
     return tracker.leadCard == lead && tracker.winnerCard == winner && (!lead || tracker.winnerSeat == winnerSeat);
 }
 
-void TrickGame::SaveOptionsElement(const wchar_t* root, const std::function<void(LwXml& writer)>& write) const
-{
-    LwXml writer;
-    writer.BeginElement(root);
-    write(writer);
-    writer.EndElement();
-    WriteOptionsFile(writer); // a failed write leaves the new values for this run
-}
-
-bool TrickGame::LoadOptionsElement(const wchar_t* root,
-                                   const std::function<void(LwXml& reader, const wchar_t* name)>& read) const
-{
-    LwXml reader;
-    if (!ReadOptionsFile(reader))
-        return false;
-    bool inRoot = false;
-    while (wchar_t* name = reader.NextElement()) {
-        const bool end = reader.IsEndTag();
-        if (StrEqualsIgnoreCase(name, root)) {
-            if (end)
-                break;
-            inRoot = true;
-        } else if (inRoot && !end) {
-            read(reader, name);
-        }
-    }
-    return inRoot;
-}
-
 void TrickGame::SaveOptionFlags(const wchar_t* root, const wchar_t* first, bool a, const wchar_t* second,
                                 bool b) const
 {
-    SaveOptionsElement(root, [=](LwXml& writer) {
+    WriteOptionElements(root, [=](LwXml& writer) {
         writer.WriteBool(first, a);
         writer.WriteBool(second, b);
     });
@@ -870,7 +836,7 @@ void TrickGame::SaveOptionFlags(const wchar_t* root, const wchar_t* first, bool 
 void TrickGame::LoadOptionFlags(const wchar_t* root, OptionFlag first, OptionFlag second) const
 {
     bool read[2] = {*first.value, *second.value};
-    const bool found = LoadOptionsElement(root, [&](LwXml& reader, const wchar_t* name) {
+    const bool found = ReadOptionElements(root, [&](LwXml& reader, const wchar_t* name) {
         for (int i = 0; i < 2; ++i) {
             const wchar_t* element = i == 0 ? first.element : second.element;
             if (StrEqualsIgnoreCase(name, element)) {

@@ -101,16 +101,10 @@ public:
     const Hand& GetTaken() const { return *taken; }
 
 protected:
-    // The options file: the root element `root` holding what `write`
-    // writes (a failed write leaves the values for this run); read back,
-    // each element started in the root goes to `read`, and true says the
-    // root was there.
-    void SaveOptionsElement(const wchar_t* root, const std::function<void(LwLibrary::LwXml& writer)>& write) const;
-    bool LoadOptionsElement(const wchar_t* root,
-                            const std::function<void(LwLibrary::LwXml& reader, const wchar_t* name)>& read) const;
-    // Two yes/no options of the game's own: the options file on the above
-    // (one element a flag, taken only when the root is there) and the
-    // host's block of two bytes, each 0 or 1 (false: any other block).
+    // Two yes/no options of the game's own: the options file on CardGame's
+    // option elements (one element a flag, taken only when the root is
+    // there) and the host's block of two bytes, each 0 or 1 (false: any
+    // other block).
     struct OptionFlag {
         const wchar_t* element;
         bool* value;

@@ -69,11 +69,7 @@ int Whist::GetIndex()
 
 CardGame* Whist::Create(LwStatusBar* statusBar, HWND mainWindow, const CardRenderer* renderer)
 {
-    try {
-        return new Whist(statusBar, mainWindow, renderer);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return CreateGame<Whist>(statusBar, mainWindow, renderer);
 }
 
 const wchar_t* Whist::GetDisplayName() const

@@ -48,7 +48,6 @@ public:
     using Bezique::whoCanDeclare;
     using CardGame::app;
 
-    Player& Seat(unsigned seat) { return *seats[seat]; }
     Deck& Stock() { return *deck; }
 
     void StartHand(bool newGame, bool fromNetwork) override

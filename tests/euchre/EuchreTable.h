@@ -44,7 +44,6 @@ public:
     using Euchre::taken;
     using Euchre::trumpHand;
 
-    Player& Seat(unsigned seat) { return *seats[seat]; }
     unsigned PartnershipTricks(unsigned seat) { return seats[seat]->tricks + seats[(seat + 2) % 4]->tricks; }
 
     // What one deal came to.

@@ -32,7 +32,6 @@ public:
     using Exacta::taken;
     using Exacta::trumpHand;
 
-    Player& Seat(unsigned seat) { return *seats[seat]; }
 
     void StartHand(bool newGame, bool fromNetwork) override
     {

@@ -38,7 +38,6 @@ public:
     using FunnyGame::taken;
     using FunnyGame::TRICKPOINTS;
 
-    Player& Seat(unsigned seat) { return *seats[seat]; }
 
     // A restored game is checked as any dealt one: the contracts named
     // before it (their order is not saved), this deal's last.

@@ -43,7 +43,6 @@ public:
     using GermanWhist::trumpSuit;
     using GermanWhist::WinTopCard;
 
-    Player& Seat(unsigned seat) { return *seats[seat]; }
     Deck& Stock() { return *deck; }
 
     void StartHand(bool newGame, bool fromNetwork) override

@@ -53,7 +53,6 @@ public:
     using Jass::trickPoints;
     using Jass::trumpHand;
 
-    Player& Seat(unsigned seat) { return *seats[seat]; }
     Deck& Stock() { return *deck; }
 
     // What one deal came to.

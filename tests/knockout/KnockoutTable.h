@@ -44,7 +44,6 @@ public:
     using KnockoutWhist::trumpHand;
     using KnockoutWhist::twos;
 
-    Player& Seat(unsigned seat) { return *seats[seat]; }
     LwLibrary::LwAppWindows& App() { return app; }
 
     void StartHand(bool newGame, bool fromNetwork) override

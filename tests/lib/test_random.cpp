@@ -94,7 +94,9 @@ TEST_CASE("A copied state draws on as the original does, before and across the r
         const std::uint32_t kept = original.StateDigest();
         copy.Next(0);
         CHECK(original.StateDigest() == kept);
+        // A copy from itself changes nothing.
+        const std::uint32_t own = copy.StateDigest();
         copy.CopyStateFrom(copy);
-        CHECK(copy.StateDigest() != kept);
+        CHECK(copy.StateDigest() == own);
     }
 }

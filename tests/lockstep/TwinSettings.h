@@ -32,6 +32,16 @@ inline bool ComparesTurn(const std::string& name)
     return name != "Knockout Whist";
 }
 
+// Nothing queued on any seat: every record made so far is applied.
+inline bool Quiet(CardGame& game)
+{
+    for (unsigned seat = 0; seat < game.GetPlayerCount(); ++seat) {
+        if (game.GetSeat(seat)->MoveCount() > 0)
+            return false;
+    }
+    return true;
+}
+
 // War's seats play at once: each program's trace is its own, and the two
 // agree whenever both have applied every record made.
 inline bool PlaysAtOnce(const std::string& name)

@@ -22,6 +22,7 @@
 #include "support/ProgramFixture.h"
 #include "support/ProgramOnline.h"
 #include "support/ProgramPlay.h"
+#include "support/SavedGames.h"
 #include "support/ServerControl.h"
 #include "support/WideText.h"
 
@@ -43,11 +44,6 @@ const wchar_t kTooBad[] = L"Too bad, ";
 const wchar_t kWonTheGame[] = L" won the game";
 constexpr unsigned kWhist = 19;
 constexpr int kTricks = 8 * 13;
-
-std::string Narrow(const std::wstring& text)
-{
-    return std::string(text.begin(), text.end());
-}
 
 // One user at the table: his clicks, and what his program told him.
 struct Seat {

@@ -127,15 +127,6 @@ std::string Settled(CardGame& game)
     return TableState(game, false, true, true);
 }
 
-bool Quiet(CardGame& game)
-{
-    for (unsigned seat = 0; seat < game.GetPlayerCount(); ++seat) {
-        if (game.GetSeat(seat)->MoveCount() > 0)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 TEST_CASE("Seeded twins through the game server: whole games move for move, the same states and draws on both "

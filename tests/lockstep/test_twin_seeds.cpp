@@ -50,15 +50,6 @@ bool Ended(CardGame& game)
     return game.GetState() == kStateIdle;
 }
 
-bool Quiet(CardGame& game)
-{
-    for (unsigned seat = 0; seat < game.GetPlayerCount(); ++seat) {
-        if (game.GetSeat(seat)->MoveCount() > 0)
-            return false;
-    }
-    return true;
-}
-
 // A table's cards and generator without its state: a game's end may reach
 // one program of a game that plays at once a tick before the other.
 std::string Settled(CardGame& game)

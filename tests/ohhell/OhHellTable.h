@@ -34,7 +34,6 @@ public:
     using OhHell::taken;
     using OhHell::trumpHand;
 
-    Player& Seat(unsigned seat) { return *seats[seat]; }
 
     void StartHand(bool newGame, bool fromNetwork) override
     {

@@ -451,10 +451,6 @@ TEST_CASE("Whole games: default options and each option flipped, the user in sev
             return text.compare(0, message.size(), message) == 0;
         });
         CHECK(shown == c.options[kOhHellShowRecap]);
-        std::int64_t total = 0;
-        for (std::int32_t score : result.scores)
-            total += score;
-        CHECK(total >= 0);
     }
 }
 

@@ -90,14 +90,13 @@ public:
 
     static constexpr unsigned kSeatCount = Base::kSeats;
 
-    Player& Seat(unsigned seat) { return *this->seats[seat]; }
     LwLibrary::LwAppWindows& App() { return this->app; }
 
     std::int64_t TotalScore()
     {
         std::int64_t total = 0;
         for (unsigned seat = 0; seat < kSeatCount; ++seat)
-            total += Seat(seat).score;
+            total += this->Seat(seat).score;
         return total;
     }
 
@@ -132,13 +131,13 @@ public:
             worth += card ? Worth(*card) : 0;
         std::vector<std::int32_t> before(kSeatCount);
         for (unsigned seat = 0; seat < kSeatCount; ++seat)
-            before[seat] = Seat(seat).score;
+            before[seat] = this->Seat(seat).score;
         Base::EndTrick();
         ++tricksClosed;
         ++dealTricks;
         if (expected < kSeatCount) {
             for (unsigned seat = 0; seat < kSeatCount; ++seat) {
-                const std::int32_t gain = Seat(seat).score - before[seat];
+                const std::int32_t gain = this->Seat(seat).score - before[seat];
                 if (gain != (seat == expected ? worth : 0))
                     faults.push_back("seat " + std::to_string(seat) + " gained " + std::to_string(gain) +
                                      " from a trick worth " + std::to_string(worth) + " to seat " +

@@ -51,7 +51,6 @@ public:
     using Skat::trumpHand;
     using Skat::WINNINGS;
 
-    Player& Seat(unsigned seat) { return *seats[seat]; }
 
     struct HandResult {
         std::uint32_t game;

@@ -33,7 +33,6 @@ public:
     using Spades::tableHands;
     using Spades::taken;
 
-    Player& Seat(unsigned seat) { return *seats[seat]; }
 
     void StartHand(bool newGame, bool fromNetwork) override
     {

@@ -99,6 +99,26 @@ private:
     std::vector<Asked> asked_;
 };
 
+// A test's game: computer players acting at once, no sound, its hall of
+// fame and data in `folder`.
+inline void MakeQuiet(CardGame& game, const std::wstring& folder)
+{
+    game.SetComputerDelay(0);
+    game.SetSoundEnabled(false);
+    game.SetHallOfFameDirectory(folder.c_str());
+    game.SetDataDirectory(folder.c_str());
+}
+
+// The user at `position` named first of `names`, the others after him
+// round the table, computer players unless `computers` is false.
+inline void SeatPlayers(CardGame& game, unsigned position, const wchar_t* const* names, unsigned seats,
+                        bool computers = true)
+{
+    game.SetPosition(position);
+    for (unsigned seat = 0; seat < seats; ++seat)
+        game.SetPlayer(seat, names[(seat + seats - position) % seats], computers && seat != position);
+}
+
 // No to another game, the default answer to everything else.
 inline AutoAnswer::Choice NoNewGame()
 {

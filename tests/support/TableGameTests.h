@@ -32,13 +32,8 @@ template <class Game>
 void SeatGame(Game& game, const TestSupport::TempFolder& folder, unsigned position, const wchar_t* const* names,
               unsigned seats)
 {
-    game.SetComputerDelay(0);
-    game.SetSoundEnabled(false);
-    game.SetHallOfFameDirectory(folder.Path().c_str());
-    game.SetDataDirectory(folder.Path().c_str());
-    game.SetPosition(position);
-    for (unsigned seat = 0; seat < seats; ++seat)
-        game.SetPlayer(seat, names[(seat + seats - position) % seats], seat != position);
+    TestSupport::MakeQuiet(game, folder.Path());
+    TestSupport::SeatPlayers(game, position, names, seats);
     game.LayoutTable(0);
 }
 

@@ -42,6 +42,8 @@ public:
     using CardGame::STATUS;
     using CardGame::tracker;
     using CardGame::TURN;
+
+    Player& Seat(unsigned seat) { return *this->seats[seat]; }
 };
 
 template <typename G>
@@ -59,13 +61,8 @@ struct OneGameTable {
     void Prepare(G& g, unsigned position, bool computers = true,
                  const std::function<void(G&)>& beforeLayout = nullptr)
     {
-        g.SetComputerDelay(0);
-        g.SetSoundEnabled(false);
-        g.SetHallOfFameDirectory(folder.Path().c_str());
-        g.SetDataDirectory(folder.Path().c_str());
-        g.SetPosition(position);
-        for (unsigned seat = 0; seat < seats_; ++seat)
-            g.SetPlayer(seat, names_[(seat + seats_ - position) % seats_], computers && seat != position);
+        MakeQuiet(g, folder.Path());
+        SeatPlayers(g, position, names_, seats_, computers);
         if (beforeLayout)
             beforeLayout(g);
         g.LayoutTable(0);
@@ -78,10 +75,7 @@ struct OneGameTable {
         game.reset();
         game = std::make_unique<G>(table);
         G& g = *game;
-        g.SetComputerDelay(0);
-        g.SetSoundEnabled(false);
-        g.SetHallOfFameDirectory(folder.Path().c_str());
-        g.SetDataDirectory(folder.Path().c_str());
+        MakeQuiet(g, folder.Path());
         if (beforeLayout)
             beforeLayout(g);
         g.LayoutTable(0);

@@ -39,7 +39,6 @@ public:
     using Whist::taken;
     using Whist::trumpHand;
 
-    Player& Seat(unsigned seat) { return *seats[seat]; }
     LwLibrary::LwAppWindows& App() { return app; }
 
     void StartHand(bool newGame, bool fromNetwork) override
